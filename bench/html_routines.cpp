@@ -1,6 +1,7 @@
 // The HTML routines that run once per fetched page or stored chapter on the window thread.
 #include "core/html/htmlcleanup.h"
 #include "core/html/htmldocument.h"
+#include "core/html/markuptext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +74,22 @@ void BM_ParseAndListLinks(benchmark::State& state)
     state.counters["links"] = double(core::HtmlDocument(page).links().size());
 }
 BENCHMARK(BM_ParseAndListLinks)->Unit(benchmark::kMillisecond);
+
+// The passes over a whole contents page of 50,000 links that read it as the parser's tokenizer does, without a tree:
+// its script blocks, and its markup as parsed (a list with a comment, so the pass is not spared).
+void BM_ScanContentsPage(benchmark::State& state)
+{
+    const QString page = contentsPage(50000, 0) + QStringLiteral("<!-- 统计 -->");
+    const qsizetype bytes = page.toUtf8().size();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(core::ScriptElementSpans(page).size());
+        else
+            benchmark::DoNotOptimize(core::MarkupAsParsed(page).size());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ScanContentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_HtmlToText(benchmark::State& state)
 {

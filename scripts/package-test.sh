@@ -7,8 +7,16 @@ BUILD="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 STAGE="$(mktemp -d)"
 PIDS=()
+# Ends the processes this script started that still run: a number whose process ended may be another's by now (a test
+# of a run beside this one), so only one that is still this script's child is signalled.
+end_started() {
+  for p in "${PIDS[@]}"; do
+    [ "$(cut -d' ' -f4 "/proc/$p/stat" 2>/dev/null)" = "$$" ] && kill "$p" 2>/dev/null || true
+  done
+  PIDS=()
+}
 cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  end_started
   chmod -R u+w "$STAGE" 2>/dev/null || true
   rm -rf "$STAGE"
 }
@@ -97,8 +105,7 @@ template_check() {
   # shellcheck source=scripts/template-trial.sh
   source "$ROOT/scripts/template-trial.sh"
   TEMPLATE_DATA="$home/data" TEMPLATE_MODEL="$R/share/pelvora/model" template_trial "$main"
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  PIDS=()
+  end_started
   [ "$(id -u)" -eq 0 ] || chmod -R u+w "$R"
 }
 template_check

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Runs every test with CTest. Widget tests run on a pool of Xvfb displays, one test per display at a time (ctest
-# hands them out through a resource file); headless tests run beside them.
-# TEST_JOBS (default: every core) limits how many tests run at once; TEST_DISPLAYS
-# how many displays the widget tests share (default: a third of the jobs, 1 to 4). Arguments after the build folder
-# go to ctest (-R NAME runs some tests only). TEST_SHUFFLE=1 runs the tests in a random order and shuffles the cases
-# within each test program (GoogleTest's seed from GTEST_RANDOM_SEED, else drawn and printed by each program), to show
-# any test whose outcome rests on the order it runs in.
+# Runs every test with CTest. Each suite of a test program is one CTest entry whose cases share a process; a case
+# that needs a process of its own has an entry of its own (tests/testentries.cmake). Widget tests run on a pool of
+# Xvfb displays, one entry per display at a time (ctest hands them out through a resource file); headless tests run
+# beside them.
+# TEST_JOBS (default: every core, and at least 4) limits how many entries run at once: a widget test spends most of
+# its time waiting for its web engine and its timers, so on a small machine several run side by side. TEST_DISPLAYS
+# how many displays the widget tests share (default: three quarters of the jobs, 1 to 4). Arguments after the build folder go to
+# ctest (-R NAME runs some tests only). TEST_SHUFFLE=1 runs the tests in a random order and shuffles the cases within
+# each entry (GoogleTest's seed from GTEST_RANDOM_SEED, else drawn and printed by each program), to show any test
+# whose outcome rests on the order it runs in. PELVORA_TEST_EACH=1 runs every case in a process of its own, under its
+# plain name (Suite.Case), to tell whether a failure rests on what an earlier case of its suite left behind.
 set -euo pipefail
 BUILD="${1:-build}"
 JOBS="${TEST_JOBS:-$(nproc)}"
-DISPLAYS="${TEST_DISPLAYS:-$((JOBS / 3))}"
+[ -n "${TEST_JOBS:-}" ] || [ "$JOBS" -ge 4 ] || JOBS=4
+DISPLAYS="${TEST_DISPLAYS:-$((JOBS * 3 / 4))}"
 [ "$DISPLAYS" -ge 1 ] || DISPLAYS=1
 [ "$DISPLAYS" -le 4 ] || DISPLAYS=4
 export QTWEBENGINE_DISABLE_SANDBOX=1

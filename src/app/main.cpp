@@ -118,6 +118,9 @@ int main(int argc, char** argv)
     // from here on. Whatever dialog is open then ends as its 取消 does first: before the window (a start-up question,
     // the refusal of a start) the start then goes the way that answer takes it.
     app::QuitSignals quitSignals;
+    // A second signal, or one after 退出, finds the end under way however far the program has wound down: the process
+    // ends as it was ending (exit 0), never by the signal's default action.
+    quitSignals.keepUntilTheProcessEnds();
     app::EndAsExit end;
     QObject::connect(&quitSignals, &app::QuitSignals::received, &end, &app::EndAsExit::begin);
 
@@ -187,6 +190,9 @@ int main(int argc, char** argv)
 
     core::ProgramContext ctx(folder);
     ctx.childEnvironment = userEnvironment;
+    // A contents page an earlier run left behind its chapters was cut short by a kill only when that run did not
+    // close the library as the program closes it.
+    ctx.contentsBehindNotes.earlierRunEnded(!everyPageFirst);
     app::FileDialogStart dialogStart(ctx.ProgramFolder);
     app.installEventFilter(&dialogStart);
     app::MessageBoxSink sink(ctx.ProductName);

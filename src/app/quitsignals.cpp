@@ -52,10 +52,15 @@ QuitSignals::~QuitSignals()
 {
     if (!notifier_)
         return;
+    delete notifier_;
+    if (kept_) {
+        // The handler stays, and so does the pipe it writes to: nothing reads it any more, and a byte written there
+        // (the pipe does not block) is all a late signal does. The pipe goes with the process.
+        return;
+    }
     for (size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &earlier[i], nullptr);
     writeEnd.store(-1);
-    delete notifier_;
     ::close(pipe_[0]);
     ::close(pipe_[1]);
 }

@@ -13,7 +13,8 @@ class QuitSignals : public QObject
 {
     Q_OBJECT
 public:
-    // Takes SIGTERM and SIGHUP over for the life of the object (one at a time); the earlier handling comes back after.
+    // Takes SIGTERM and SIGHUP over for the life of the object (one at a time); the earlier handling comes back after,
+    // unless it is kept until the process ends.
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
     QuitSignals(const QuitSignals&) = delete;
@@ -21,6 +22,10 @@ public:
 
     // False when the pipe or the handlers could not be set up (the signals then end the program as before).
     bool installed() const { return notifier_ != nullptr; }
+    // The program's own: the signals stay taken after this object goes, until the process ends. One that comes while
+    // the program winds down after its event loop (the window, the application and the web engine torn down, the
+    // library closed) finds its end under way and changes nothing: the process ends as the first signal ended it.
+    void keepUntilTheProcessEnds() { kept_ = true; }
 
 signals:
     // One of the signals came; emitted on the window thread, once for each signal that came.
@@ -31,6 +36,7 @@ private:
 
     int pipe_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
+    bool kept_ = false;
 };
 
 } // namespace app

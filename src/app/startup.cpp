@@ -59,28 +59,22 @@ Startup::Result Startup::openLibrary(core::ProgramContext& ctx, core::Registry& 
     }
 }
 
-QString Startup::chapterTemplateFor(core::ProgramContext& ctx)
+QString Startup::chapterTemplateFor(core::ProgramContext& ctx, QString* refusal)
 {
-    // The style names are Chinese: a Latin-1 literal of them never equals the setting, and every system style but
-    // the first fell back to 普通样式.
-    const QString style = ctx.settings.ArticleStyle;
-    if (style == QStringLiteral("简洁样式"))
-        return download::PageTemplates::ReadModelTemplate(ctx, QStringLiteral("vbArticle2.htm"));
-    if (style == QStringLiteral("外框样式"))
-        return download::PageTemplates::ReadModelTemplate(ctx, QStringLiteral("vbArticle3.htm"));
-    if (style != QStringLiteral("普通样式")) {
-        // A user style is a folder of usermodel named exactly as the style.
-        const QString folder = ctx.ProgramFolder + QStringLiteral("/usermodel/") + style;
-        if (!style.contains(QLatin1Char('/')) && style != QLatin1String("..") && core::FolderExists(folder))
-            return core::ReadTextFile(folder + QStringLiteral("/chaptermodel.htm"));
+    // A style that has no template (any more) gives way to the first system style.
+    if (download::PageTemplates::activeChapterTemplatePath(ctx).isEmpty() &&
+        !download::PageTemplates::isBuiltInStyle(ctx.settings.ArticleStyle))
         ctx.settings.ArticleStyle = QStringLiteral("普通样式");
-    }
-    return download::PageTemplates::ReadModelTemplate(ctx, QStringLiteral("vbArticle1.htm"));
+    const QString told = download::PageTemplates::LoadArticleTemplate(ctx);
+    if (refusal)
+        *refusal = told;
+    return download::PageTemplates::chapterTemplate(ctx);
 }
 
 void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
 {
-    ctx.ArticleTemplate = chapterTemplateFor(ctx);
+    QString refusal;
+    chapterTemplateFor(ctx, &refusal);
     window.DownListModel = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbdownload.htm"));
     core::EnsureDataSubfolder(ctx, QStringLiteral("chm"));
     download::PageTemplates::InstallPageFiles(ctx);
@@ -95,6 +89,9 @@ void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
             ctx.message(words.join(QLatin1Char('\n')), core::MessageIcon::Information);
             core::JobReportsTold(ctx);
         });
+    // A template on disk the writers cannot read back is said once the window is up.
+    if (!refusal.isEmpty())
+        QTimer::singleShot(0, &window, [&ctx, refusal] { ctx.message(refusal, core::MessageIcon::Exclamation); });
     window.SetListColumns(0);
     window.FillNavTree();
     core::BuildDefaultSiteList(ctx.arrays, ctx.ProgramFolder, ctx.settings.DownSiteStr);

@@ -41,9 +41,10 @@ public:
     // short (finished or undone, the user told once the event loop runs), list columns, tree, and the last chapter
     // read when so set.
     static void loadLibrary(core::ProgramContext& ctx, mainwindow::BookWindow& window);
-    // The chapter template of the style named by ArticleStyle; an unknown style falls back to "普通样式" (in
-    // memory only).
-    static QString chapterTemplateFor(core::ProgramContext& ctx);
+    // Loads ArticleTemplate from the style named by ArticleStyle and returns it; an unknown style falls back to
+    // "普通样式" (in memory only). A template the writers cannot read back gives way to the built-in one, and
+    // *refusal gets the words that tell the user so (PageTemplates::LoadArticleTemplate).
+    static QString chapterTemplateFor(core::ProgramContext& ctx, QString* refusal = nullptr);
     // Reopens LastNovelID/LastArticleID; true when a chapter was shown.
     static bool reopenLastChapter(core::ProgramContext& ctx, mainwindow::BookWindow& window);
 

@@ -263,6 +263,7 @@ void ChapterCommands::orderBy(int column)
     mainwindow::BookListModel& list = book_.list();
     if (novel.isEmpty() || list.count() == 0 || column < 2 || column > 4)
         return;
+    list.fixRows();
     const int n = list.count();
     QList<qint64> ids;
     for (int p = 1; p <= n; ++p)
@@ -302,6 +303,9 @@ void ChapterCommands::moveBy(int step)
     mainwindow::BookListModel& list = book_.list();
     if (novel.isEmpty() || list.count() == 0)
         return;
+    // The rows a view read by position are the chapters they show before the exchange commits: the move then takes
+    // the row it read, never one the database puts at that position afterwards.
+    list.fixRows();
     const int p = chapterPosition();
     const int q = p + step;
     if (p == 0 || q < 1 || q > list.count())

@@ -32,7 +32,7 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
     QString joined;
     for (const core::StoredPage& page : std::as_const(pages))
         if (page.exists)
-            joined += ChapterPages::body(page.text);
+            joined += ChapterPages::body(ctx_, page.text);
     // The first chapter's page with the joined bodies under its title as the list shows it, in its own form; its
     // style and declaration stay.
     const QString firstPath = ChapterPages::pagePath(ctx_, novelId, ids.first());

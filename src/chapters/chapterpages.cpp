@@ -9,6 +9,7 @@
 #include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
+#include "download/storedchaptertext.h"
 
 #include <QFile>
 
@@ -27,10 +28,9 @@ QString ChapterPages::pagePath(const core::ProgramContext& ctx, const QString& n
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
 }
 
-QString ChapterPages::body(const QString& page)
+QString ChapterPages::body(const core::ProgramContext& ctx, const QString& page)
 {
-    const QString text =
-        core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
+    const QString text = download::StoredChapterText(ctx).text(page);
     return text.isEmpty() ? page : text;
 }
 

@@ -20,8 +20,9 @@ public:
     static QString folder(const core::ProgramContext& ctx, const QString& novelId);
     static QString pagePath(const core::ProgramContext& ctx, const QString& novelId, qint64 id);
 
-    // The text between the content markers; the whole page when that is empty.
-    static QString body(const QString& page);
+    // The chapter's text: between the content markers, or where the template of a page without them put it
+    // (download::StoredChapterText); the whole page when that is empty.
+    static QString body(const core::ProgramContext& ctx, const QString& page);
 
     // Reads a chapter's page for a command that changes or removes it (core::ReadStoredPage). A page that exists but
     // cannot be read is named in a message and gives false: the command stops rather than take it for empty.

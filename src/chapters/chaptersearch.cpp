@@ -1,5 +1,6 @@
 #include "chapters/chaptersearch.h"
 
+#include "core/html/markuptext.h"
 #include "core/net/pagerequest.h"
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
@@ -49,7 +50,7 @@ bool ChapterSearch::parseResults(const QString& page, const QString& searchedTit
         if (!part.isEmpty()) {
             url = core::GetBetween(part, QStringLiteral("href=\""), QStringLiteral("\""));
             title = core::GetBetween(part, QStringLiteral("<font size=\"3\">"), QStringLiteral("</a>"));
-            title = core::HtmlDecode(core::RegExpRemove(QStringLiteral("<[\\s\\S]+?>"), title));
+            title = core::MarkupText(title);
             title = getValidContentTitle(title, searchedTitle);
         }
         urls << url;

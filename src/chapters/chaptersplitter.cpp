@@ -2,6 +2,7 @@
 
 #include "chapters/chapterpages.h"
 #include "core/html/chaptermarkup.h"
+#include "core/html/markuptext.h"
 #include "core/text/charactercount.h"
 #include "core/library/contentsbehind.h"
 #include "core/storage/dbaccess.h"
@@ -19,11 +20,21 @@
 
 namespace chapters {
 
+namespace {
+
+// The text of a stretch of a body (which begins outside any tag) as the parser reads it.
+QString shownText(const QString& html)
+{
+    return core::MarkupTexts(html, {{0, html.size()}}).value(0);
+}
+
+} // namespace
+
 QString ChapterSplitter::GetPlainText(const QString& html)
 {
-    QString text = core::RegExpReplace(QStringLiteral("<[\\s\\S]+?>"), html, QString());
-    // What the page shows: a GB page's "&#NNNN;" is the character its UTF-8 twin holds.
-    text = core::DecodeHtmlEntities(core::HtmlDecode(text));
+    // What the page shows, its markup read by the parser: a GB page's "&#NNNN;" is the character its UTF-8 twin
+    // holds, and a comment or a quoted ">" leaves nothing behind.
+    QString text = shownText(html);
     text.remove(QStringLiteral("\r\n"));
     for (const char* c : {"\r", "\n", "\t", "<", ">"})
         text.remove(QLatin1String(c));
@@ -165,9 +176,8 @@ std::pair<qsizetype, qsizetype> entityAround(const QString& body, qsizetype at)
 // What a reader sees of a stretch of the body, blanks left out.
 bool holdsText(const QString& html)
 {
-    QString text = core::RegExpReplace(QStringLiteral("<[\\s\\S]+?>"), html, QString());
     // Every reference read, as the count reads them: a stretch of "&#160;" in GB is as blank as one of U+00A0.
-    text = core::DecodeHtmlEntities(text);
+    const QString text = shownText(html);
     for (QChar c : std::as_const(text))
         if (!c.isSpace() && c != QChar(0x3000) && c != QChar(0xA0))
             return true;
@@ -338,7 +348,7 @@ bool ChapterSplitter::readSource(const QString& novelId, qint64 chapterId, core:
 {
     if (!ChapterPages::read(ctx_, ChapterPages::pagePath(ctx_, novelId, chapterId), page))
         return false;
-    body = ChapterPages::body(page.text);
+    body = ChapterPages::body(ctx_, page.text);
     return true;
 }
 

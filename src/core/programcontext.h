@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/system/dialogfolders.h"
+#include "core/storage/contentsbehindnotes.h"
 #include "core/storage/editedpages.h"
 #include "core/messagesink.h"
 #include "core/storage/database.h"
@@ -117,6 +118,9 @@ public:
     // ---- Texts and flags passed between windows ----
     QString CurrentNovelID;
     QString ArticleTemplate;
+    // What the user was last told of an active chapter template the program would not use (the template and its
+    // fault), so the same refusal is said once however often the template is loaded again.
+    QString ArticleTemplateRefusal;
     QString FilterTitles;
     QString FilterUrls;
     bool bIsGetOtherInfo = false;
@@ -132,6 +136,8 @@ public:
     QString EditContext;
     // The chapter pages open in the HTML editor, which the chapter tool's runs leave alone.
     EditedPages editedPages;
+    // What became of this run's writes of contents pages, also where the library could not keep it (a full disk).
+    ContentsBehindNotes contentsBehindNotes;
     int SearchResultKind = 0;
     QStringList SearchListUrls;
     QStringList SearchNovelNames;

@@ -3,6 +3,7 @@
 #include "core/html/activecontent.h"
 #include "core/html/chaptermarkup.h"
 #include "core/html/htmlcleanup.h"
+#include "core/html/markuptext.h"
 #include "core/storage/novelrecord.h"
 #include "core/text/regex.h"
 #include "core/programcontext.h"
@@ -10,12 +11,15 @@
 #include "core/text/webroutines.h"
 #include "download/chaptercleaner.h"
 #include "download/chapterpictures.h"
+#include "update/linkharvester.h"
 #include "update/pagedecoder.h"
 
 #include <QStringList>
 #include <QVector>
 
 namespace download {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,37 +67,30 @@ TextSource scriptTextSource(const QString& page, const QString& url, const QStri
         !(containsCi(page, QStringLiteral(".hl")) || containsCi(page, QStringLiteral(".txt"))))
         return source;
     const bool siteA = containsCi(url, hosts.ScriptHlHost + QStringLiteral("/readbook.asp?"));
+    // The page's script elements as the parser reads them (none in a comment), by their src.
+    const QList<core::ScriptElement> scripts = core::ScriptElements(page);
     if (!siteA) {
-        const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script [\\s\\S]+?.>")).split(kSep);
-        for (const QString& script : scripts) {
-            if (!script.toLower().contains(QStringLiteral(".txt")))
+        for (const core::ScriptElement& script : scripts) {
+            QString address = script.attribute("src"_L1).trimmed();
+            if (!containsCi(address, QStringLiteral(".txt")))
                 continue;
-            QString address = core::GetBetween(script, QStringLiteral("<script src="), QStringLiteral(">"));
-            if (address.isEmpty())
-                address = core::GetBetween(script, QStringLiteral("src="), QStringLiteral(">"));
-            address = withoutQuotes(address);
-            if (!address.isEmpty()) {
-                if (address.startsWith(QLatin1Char('/')))
-                    address = address.contains(hosts.SlashScriptHost) ? QStringLiteral("http:/") + address
-                                                                      : core::ResolveUrl(siteRoot, address);
-                if (!startsWithWebScheme(address))
-                    address = core::ResolveUrl(pageFolder + QLatin1Char('/'), address);
-                source = {address, QStringLiteral("('"), QStringLiteral("')"), true, false};
-            }
+            if (address.startsWith(QLatin1Char('/')))
+                address = address.contains(hosts.SlashScriptHost) ? QStringLiteral("http:/") + address
+                                                                  : core::ResolveUrl(siteRoot, address);
+            if (!startsWithWebScheme(address))
+                address = core::ResolveUrl(pageFolder + QLatin1Char('/'), address);
+            source = {address, QStringLiteral("('"), QStringLiteral("')"), true, false};
             break;
         }
         return source;
     }
-    const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script src=[\\s\\S]+?.>")).split(kSep);
-    for (const QString& script : scripts) {
-        if (!script.contains(QStringLiteral(".hl")))
+    for (const core::ScriptElement& script : scripts) {
+        QString address = script.attribute("src"_L1).trimmed();
+        if (!address.contains(QStringLiteral(".hl")))
             continue;
-        QString address = withoutQuotes(core::GetBetween(script, QStringLiteral("<script src="), QStringLiteral(">")));
-        if (!address.isEmpty()) {
-            if (address.startsWith(QLatin1Char('/')))
-                address = core::ResolveUrl(siteRoot, address);
-            source = {address, QStringLiteral("document.write('"), QStringLiteral("')"), false, false};
-        }
+        if (address.startsWith(QLatin1Char('/')))
+            address = core::ResolveUrl(siteRoot, address);
+        source = {address, QStringLiteral("document.write('"), QStringLiteral("')"), false, false};
         break;
     }
     return source;
@@ -107,12 +104,12 @@ TextSource numberScriptSource(const QString& page, const QString& url, const QSt
                       containsCi(url, hosts.BookPageScriptHost + QStringLiteral("/bookPage/"));
     if (!site || !containsCi(page, QStringLiteral("text/javascript")) || !containsCi(page, QStringLiteral("<script")))
         return {};
-    const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script[\\s\\S]+?.>")).split(kSep);
-    for (const QString& script : scripts) {
-        if (!containsCi(script, QStringLiteral("type=\"text/javascript\"")) ||
-            !containsCi(script, QStringLiteral(".js")))
+    for (const core::ScriptElement& script : core::ScriptElements(page)) {
+        const QString src = script.attribute("src"_L1).trimmed();
+        const qsizetype js = core::IndexOfNoCase(src, QStringLiteral(".js"));
+        if (script.attribute("type"_L1).compare(QLatin1String("text/javascript"), Qt::CaseInsensitive) != 0 || js < 0)
             continue;
-        const QString name = withoutQuotes(core::GetBetween(script, QStringLiteral("src="), QStringLiteral(".js")));
+        const QString name = src.left(js);
         if (!isAllDigits(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)))
             continue;
         const QString address = core::ResolveUrl(pageFolder + QLatin1Char('/'), name + QStringLiteral(".js"));
@@ -131,19 +128,6 @@ TextSource refreshSource(const QString& page, const QString& url, const ChapterS
     source.address = url + core::GetBetween(page, QStringLiteral(";url="), QStringLiteral(">"));
     source.wholePage = true;
     return source;
-}
-
-// The further links of a page as the sub-page search reads them.
-QString subLinkListOf(const QString& page)
-{
-    QString list = core::RegExpMatchList(page, QStringLiteral("<a [\\s\\S]+?</a>"));
-    if (!list.isEmpty()) {
-        list = core::RegExpReplace(QStringLiteral("<img[\\s\\S]+?>"), list, QString());
-        list = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), list, QStringLiteral("<a"));
-        list = core::RegExpReplace(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), list, QString());
-        list.replace(kSep, QStringLiteral("<br>\r\n"));
-    }
-    return list;
 }
 
 QString fixPageAddresses(const QString& text)
@@ -277,7 +261,7 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
     core::SplitPageUrl(work.url, p.siteRoot, p.pageFolder);
     const ChapterCleaner cleaner(rules.charsetSetting);
     if (rules.collectSubLinks)
-        p.subLinkList = subLinkListOf(work.page);
+        p.subLinkList = update::LinkHarvester::ChapterAnchorsMarkup(work.page);
     QString text =
         cleaner.NormalizeText(CutContent(work.page, rules.ContentStart, rules.ContentEnd, &p.markersMissed));
     text = DeleteTexts(text, rules.NeedDelStr);

@@ -588,6 +588,8 @@ void DownloadQueue::commitRows(Run& run, bool now)
         }
         return true;
     });
+    if (rows && rowsCommitted)
+        rowsCommitted();
     for (const ChapterOutcome& o : placed) {
         const LinkRecord& e = state_.ContentQueue[o.entry];
         if (rows)

@@ -63,6 +63,9 @@ public:
 
     // The longest time one turn of the run kept the event loop from other work (benchmarks).
     qint64 longestTurnMs() const { return longestTurnMs_; }
+    // Called once rows of stored chapters are committed to the library, before the list shows them (tests hold the
+    // run there: what a user does meanwhile meets chapters the library has and the list does not show yet).
+    std::function<void()> rowsCommitted;
 
     // What the chapter work needs, copied: the answer (or, on a later round, the fetched text of the page), the
     // chapter, the rules and where its file goes.

@@ -520,10 +520,15 @@ bool NovelPageWriter::told(const core::NovelRecord& novel, bool written, qint64 
     error_ = written ? QString() : error;
     // The page holds every row read after the mark: the novel is no longer behind, unless rows came since. A page
     // that was not written keeps the mark, and why, for the pane and the next start.
-    if (written)
+    // Kept for this run too: a full disk refuses the statements that keep either in the library.
+    if (written) {
+        ctx_.contentsBehindNotes.written(novel.NovelID, generation);
         core::ContentsBehind::caughtUp(ctx_.DBConnection, novel.NovelID, generation);
-    else if (generation > 0)
-        core::ContentsBehind::writeFailed(ctx_.DBConnection, novel.NovelID, error);
+    } else {
+        ctx_.contentsBehindNotes.failed(novel.NovelID, error);
+        if (generation > 0)
+            core::ContentsBehind::writeFailed(ctx_.DBConnection, novel.NovelID, error);
+    }
     const QCoreApplication* app = QCoreApplication::instance();
     if (written && ctx_.listPageWritten && app && QThread::currentThread() == app->thread())
         ctx_.listPageWritten(novel.NovelID);

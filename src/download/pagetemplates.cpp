@@ -1,5 +1,6 @@
 #include "download/pagetemplates.h"
 
+#include "core/html/chaptermarkup.h"
 #include "core/storage/fileroutines.h"
 #include "core/text/pagescript.h"
 #include "core/system/paths.h"
@@ -32,16 +33,6 @@ QString findFileIgnoringCase(const QString& folder, const QString& name)
     return QString();
 }
 
-QString readAnsiFile(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return core::charset::fromGbk(file.readAll());
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -57,11 +48,22 @@ QString olderText(const QByteArray& bytes)
 
 } // namespace
 
+QString PageTemplates::readTemplateFile(const QString& path)
+{
+    return path.isEmpty() ? QString() : core::ReadPageFile(path);
+}
+
+bool PageTemplates::writeTemplateFile(const QString& text, const QString& path, QString* error)
+{
+    return core::WriteFileAtomically(core::EncodePageAsIs(text, core::PageFormFor(text, core::PageForm::Gbk)), path,
+                                     error);
+}
+
 QString PageTemplates::ReadModelTemplate(const QString& fileName)
 {
     if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.startsWith(u'.'))
         return QString();
-    return readAnsiFile(findFileIgnoringCase(core::paths::modelFolder(), fileName));
+    return readTemplateFile(findFileIgnoringCase(core::paths::modelFolder(), fileName));
 }
 
 QString PageTemplates::userModelFolder(const core::ProgramContext& ctx)
@@ -79,7 +81,7 @@ QString PageTemplates::modelTemplatePath(const core::ProgramContext& ctx, const 
 
 QString PageTemplates::ReadModelTemplate(const core::ProgramContext& ctx, const QString& fileName)
 {
-    return readAnsiFile(modelTemplatePath(ctx, fileName));
+    return readTemplateFile(modelTemplatePath(ctx, fileName));
 }
 
 QString PageTemplates::builtInChapterTemplate()
@@ -125,11 +127,17 @@ QString PageTemplates::chapterTemplateFault(const QString& text)
 {
     const QString start = QStringLiteral("<!--BookContent Start-->");
     const QString end = QStringLiteral("<!--BookContent End-->");
-    for (const QString& marker : {core::OwnStyleMarker(), start, end}) {
-        if (!text.contains(marker))
+    // The markers count as a browser reads the template: comments, not text of a title, a script or an attribute.
+    const core::PageMarks marks = core::ReadPageMarks(text);
+    const std::pair<int, QString> needed[] = {{marks.style, core::OwnStyleMarker()}, {marks.start, start},
+                                              {marks.end, end}};
+    for (const auto& [count, marker] : needed) {
+        if (count == 0)
             return QStringLiteral("缺少标记“") + marker + QStringLiteral("”");
     }
-    if (text.count(start) > 1 || text.count(end) > 1)
+    // The readers of stored pages find the body by the markers' text: no second one may stand anywhere, so the one
+    // the text holds is the comment a browser reads.
+    if (marks.start > 1 || marks.end > 1 || text.count(start) > 1 || text.count(end) > 1)
         return QStringLiteral("章节开始标记和结束标记只能各有一个");
     if (!text.contains(start + kContent + end))
         return QStringLiteral("“") + start + QStringLiteral("”和“") + end + QStringLiteral("”之间只能是“") + kContent +
@@ -139,9 +147,79 @@ QString PageTemplates::chapterTemplateFault(const QString& text)
 
 QString PageTemplates::chapterTemplate(const core::ProgramContext& ctx)
 {
-    if (ctx.ArticleTemplate.contains(kContent))
+    if (chapterTemplateFault(ctx.ArticleTemplate).isEmpty())
         return ctx.ArticleTemplate;
     return builtInChapterTemplate();
+}
+
+QString PageTemplates::activeChapterTemplatePath(const core::ProgramContext& ctx)
+{
+    const QString style = ctx.settings.ArticleStyle;
+    static const char* const systemFiles[] = {"vbArticle1.htm", "vbArticle2.htm", "vbArticle3.htm"};
+    static const char* const systemStyles[] = {"普通样式", "简洁样式", "外框样式"};
+    for (int i = 0; i < 3; ++i) {
+        if (style == QString::fromUtf8(systemStyles[i]))
+            return modelTemplatePath(ctx, QString::fromLatin1(systemFiles[i]));
+    }
+    // A user style is a folder of usermodel named exactly as the style.
+    const QString folder = ctx.theDir + QStringLiteral("usermodel/") + style;
+    if (style.isEmpty() || style.contains(QLatin1Char('/')) || style.contains(QLatin1Char('\\')) ||
+        style == QLatin1String(".") || style == QLatin1String("..") || !QFileInfo(folder).isDir())
+        return QString();
+    return folder + QStringLiteral("/chaptermodel.htm");
+}
+
+QString PageTemplates::refusalText(const QString& style, const QString& path, const QString& fault)
+{
+    return QStringLiteral("样式“%1”的章节模板（%2）无法用于章节页面：%3。按它写出的章节页面读不回正文，"
+                          "现改用程序自带的章节模板。可在“自定义显示样式模板”中修改该模板。")
+        .arg(style, QDir::toNativeSeparators(path), fault);
+}
+
+QString PageTemplates::LoadArticleTemplate(core::ProgramContext& ctx)
+{
+    const QString path = activeChapterTemplatePath(ctx);
+    if (path.isEmpty())
+        return QString();
+    const QString text = readTemplateFile(path);
+    const QString fault = chapterTemplateFault(text);
+    if (fault.isEmpty()) {
+        ctx.ArticleTemplate = text;
+        ctx.ArticleTemplateRefusal.clear();
+        return QString();
+    }
+    ctx.ArticleTemplate = builtInChapterTemplate();
+    const QString told = refusalText(ctx.settings.ArticleStyle, path, fault);
+    if (told == ctx.ArticleTemplateRefusal)
+        return QString();
+    ctx.ArticleTemplateRefusal = told;
+    return told;
+}
+
+void PageTemplates::ReloadArticleTemplate(core::ProgramContext& ctx)
+{
+    if (const QString told = LoadArticleTemplate(ctx); !told.isEmpty())
+        ctx.message(told, core::MessageIcon::Exclamation);
+}
+
+QStringList PageTemplates::knownChapterTemplates(const core::ProgramContext& ctx)
+{
+    QStringList known;
+    const auto add = [&known](const QString& text) {
+        if (text.contains(kContent) && !known.contains(text))
+            known << text;
+    };
+    add(ctx.ArticleTemplate);
+    add(readTemplateFile(activeChapterTemplatePath(ctx)));
+    const QString usermodel = ctx.theDir + QStringLiteral("usermodel");
+    for (const QString& style : QDir(usermodel).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        add(readTemplateFile(findFileIgnoringCase(usermodel + QLatin1Char('/') + style, QStringLiteral("chaptermodel.htm"))));
+    for (const char* file : {"vbArticle1.htm", "vbArticle2.htm", "vbArticle3.htm"}) {
+        add(ReadModelTemplate(ctx, QString::fromLatin1(file)));
+        add(ReadModelTemplate(QString::fromLatin1(file)));
+    }
+    add(builtInChapterTemplate());
+    return known;
 }
 
 QString PageTemplates::listTemplate(const core::ProgramContext& ctx)
@@ -155,7 +233,7 @@ QString PageTemplates::listTemplate(const core::ProgramContext& ctx)
         const QString own =
             findFileIgnoringCase(ctx.theDir + QStringLiteral("usermodel/") + style, QStringLiteral("listmodel.htm"));
         if (!own.isEmpty())
-            text = readAnsiFile(own);
+            text = readTemplateFile(own);
     }
     if (text.isEmpty())
         text = ReadModelTemplate(QStringLiteral("vbarticlelist.htm"));

@@ -5,6 +5,7 @@
 #include "core/storage/fileroutines.h"
 #include "core/storage/filesafety.h"
 #include "core/html/htmlcleanup.h"
+#include "core/html/htmldocument.h"
 #include "core/library/libraryfile.h"
 #include "core/messagesink.h"
 #include "core/library/novelqueries.h"
@@ -12,6 +13,7 @@
 #include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "core/storage/stagedfile.h"
+#include "core/text/pagetitle.h"
 #include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
@@ -91,8 +93,10 @@ QString writeFailure(const QString& path, const QString& why)
 
 TextBookMaker::TextBookMaker(core::ProgramContext& ctx, std::function<void(const QString&)> status,
                              std::function<bool()> stopRequested)
-    : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested))
-{}
+    : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested)), storedText_(ctx)
+{
+    storedText_.prepare();
+}
 
 QString TextBookMaker::OutputFolder() const
 {
@@ -121,6 +125,15 @@ QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
     const QString page = readPage(NovelID, id);
     if (page.isEmpty())
         return QString();
+    // The chapter's title and its text, never the words the template put around them (separators, navigation, a
+    // footer of the user's style).
+    if (const download::StoredChapterText::Span span = storedText_.find(page); span.found()) {
+        // The title element stands before the text: only that part is parsed for it.
+        const QList<core::HtmlElement> titles = core::HtmlDocument(page.left(span.from)).elementsByTagName("title");
+        const QString title = titles.isEmpty() ? QString() : core::TitleFromPage(titles.first().textContent()).trimmed();
+        return (title.isEmpty() ? QString() : title + kCrLf) +
+               core::StripPageNoise(page.mid(span.from, span.to - span.from));
+    }
     // The page's navigation bars lose their links and would leave lines of bare "|" separators.
     return WithoutSeparatorLines(core::StripPageNoise(page));
 }
@@ -352,8 +365,8 @@ TextBookMaker::MadeChapter TextBookMaker::makeChapter(const QString& text, Mode 
 
 QString TextBookMaker::ChapterBody(const QString& NovelID, qint64 id) const
 {
-    return core::GetBetween(readPage(NovelID, id), QStringLiteral("<!--BookContent Start-->"),
-                            QStringLiteral("<!--BookContent End-->"));
+    const QString body = storedText_.text(readPage(NovelID, id));
+    return body.isNull() ? QString() : body;
 }
 
 QString TextBookMaker::normalize(const QString& text) const

@@ -3,6 +3,8 @@
 // the volume reading pages.
 #pragma once
 
+#include "download/storedchaptertext.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,12 +49,14 @@ public:
     // The number of the n-th of `count` files, as wide as the count and at least three digits, so that the names
     // sort in reading order: 42 of 999 -> "042", 42 of 1,200 -> "0042".
     static QString ChapterNumber(int n, int count);
-    // A chapter page made plain; "" when it is missing.
+    // A chapter page made plain: its title and its text when the page tells its text apart, else the page's body
+    // without links and lines of bare separators; "" when it is missing.
     QString ChapterText(const QString& NovelID, qint64 id) const;
     // The text without its lines of bare "|" separators (blanks, no-break and ideographic spaces and at least one "|",
     // between line breaks), each with the break before it; a first line so goes and leaves its break.
     static QString WithoutSeparatorLines(const QString& text);
-    // The body between the BookContent markers of a chapter page.
+    // The chapter's text in its page: between the BookContent markers, or where the template of a page without
+    // them put it; "" when the page does not tell.
     QString ChapterBody(const QString& NovelID, qint64 id) const;
 
     // The whole-novel text is the chapters' texts one after another, every run of k line breaks ("\r\n") in it cut
@@ -99,6 +103,9 @@ private:
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;
     std::function<bool()> stopRequested_;
+    // The chapter's text in its page, read on several threads at once: its templates are taken when the maker is
+    // made.
+    download::StoredChapterText storedText_;
 };
 
 } // namespace ebooks

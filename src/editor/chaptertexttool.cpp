@@ -20,6 +20,7 @@
 #include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,6 @@ namespace editor {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 const QString kImgTag = QStringLiteral("<img[\\s\\S]+?>");
 
 const QChar kFull[] = {QChar(0xFF0C), QChar(0x3002), QChar(0xFF1F), QChar(0x201C), QChar(0x201D),
@@ -79,29 +78,13 @@ QStringList matchList(const QString& page, const QString& pattern)
     return list.split(QStringLiteral("||"));
 }
 
-// Where the body stands: from the end of the start marker to the end marker; from < 0 when the page lacks either.
-struct BodySpan
+// Changes exactly the chapter's text (between the markers, or where a known template put it in a page without them);
+// the rest of the page keeps every character, also where the body's text appears in it again (a title like the
+// body). A page whose text cannot be told apart is changed as a whole.
+QString applyToBody(const download::StoredChapterText& text, const QString& page,
+                    const std::function<QString(const QString&)>& change)
 {
-    qsizetype from = -1;
-    qsizetype to = -1;
-    bool found() const { return from >= 0; }
-};
-
-BodySpan bodySpan(const QString& page)
-{
-    const qsizetype start = page.indexOf(kStart);
-    if (start < 0)
-        return {};
-    const qsizetype from = start + kStart.size();
-    const qsizetype to = page.indexOf(kEnd, from);
-    return to < 0 ? BodySpan{} : BodySpan{from, to};
-}
-
-// Changes exactly the text between the markers; the rest of the page keeps every character, also where the body's
-// text appears in it again (a title like the body). A page without the markers is changed as a whole.
-QString applyToBody(const QString& page, const std::function<QString(const QString&)>& change)
-{
-    const BodySpan span = bodySpan(page);
+    const download::StoredChapterText::Span span = text.find(page);
     if (!span.found())
         return change(page);
     return page.left(span.from) + change(page.mid(span.from, span.to - span.from)) + page.mid(span.to);
@@ -278,8 +261,8 @@ const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
     return &buffer_;
 }
 
-bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& stepOf,
-                              bool closingEndsAtOnce, const QString& changesPagesOf)
+bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const QString& novelId,
+                              const std::function<void(int)>& stepOf, bool closingEndsAtOnce, bool changesPages)
 {
     const int n = int(rows.size());
     done_ = 0;
@@ -288,23 +271,32 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
     listChanged_ = false;
     toDo_ =
         inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
+    // The titles as the run begins: a chapter deleted before the run reaches it is named by the title it had.
+    gone_.begin(rowsDb(), novelId);
     // A page another command holds (the HTML editor, a split or merge between its read and its write) is left as it
     // is: that command's write would undo the change, or the change what that command read. The page is claimed for
     // the step that reads and writes it, so a command waits for that step rather than write over it.
     const auto step = [&](int i) {
         const int before = written_;
-        if (changesPagesOf.isEmpty()) {
+        if (!changesPages) {
             stepOf(i);
         } else {
-            const core::PageClaim claim(ctx_.editedPages, pagePath(changesPagesOf, rows[i].id));
+            const QString path = pagePath(novelId, rows[i].id);
+            const core::PageClaim claim(ctx_.editedPages, path);
             if (!claim.taken()) {
                 ChapterRow held = rows[i];
-                if (readRow(held, changesPagesOf)) {
+                if (readRow(held, novelId)) {
                     QMutexLocker lock(&effectsMutex_);
                     leftOpen_ << held.title.trimmed();
+                } else {
+                    gone_.gone(rowsDb(), rows[i].id);
                 }
                 return;
             }
+            // A chapter moved to another novel or deleted takes its page along: one whose page is not there is asked
+            // after, and named when it is gone (a chapter still waiting for its text has no page either).
+            if (!QFileInfo::exists(path) && gone_.gone(rowsDb(), rows[i].id))
+                return;
             stepOf(i);
         }
         // The pictures the page no longer shows go once the page is free again: the novel's pages may be read first.
@@ -369,6 +361,14 @@ bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows
         ~Rows() { in = nullptr; }
     } rowsFor{rowsDb_};
     rowsDb_ = rowsDb;
+    // The templates are taken where the run starts (on the window thread for a run beside it) and go with the run.
+    if (!storedText_)
+        takeTemplates();
+    struct Templates
+    {
+        std::optional<download::StoredChapterText>& taken;
+        ~Templates() { taken.reset(); }
+    } templatesFor{storedText_};
     switch (operation) {
     case Operation::Find: {
         const QString path = findRun(rows, novelId, mode);
@@ -384,6 +384,20 @@ bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows
         return smallPicturesRun(rows, novelId);
     }
     return false;
+}
+
+void ChapterTextTool::takeTemplates()
+{
+    storedText_.emplace(download::PageTemplates::knownChapterTemplates(ctx_));
+    storedText_->prepare();
+}
+
+const download::StoredChapterText& ChapterTextTool::storedText() const
+{
+    // A step called outside a run reads the templates as they are now.
+    if (!storedText_)
+        storedText_.emplace(ctx_);
+    return *storedText_;
 }
 
 QStringList ChapterTextTool::takeNames(QStringList& names)
@@ -419,6 +433,8 @@ QString ChapterTextTool::leftMessage()
         parts << leftOpenMessage(held);
     if (const QStringList changed = takeChangedMeanwhile(); !changed.isEmpty())
         parts << changedMeanwhileMessage(changed);
+    if (const QStringList gone = takeGone(); !gone.isEmpty())
+        parts << core::GoneChapters::said(gone, doing_);
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -509,7 +525,7 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
 }
 
 void ChapterTextTool::searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
-                                  std::vector<std::optional<QString>>& found) const
+                                  std::vector<std::optional<QString>>& found, std::vector<char>& unread) const
 {
     const QString folder = core::NovelFolderPath(ctx_, novelId);
     if (folder.isEmpty())
@@ -535,7 +551,9 @@ void ChapterTextTool::searchPages(const QList<ChapterRow>& rows, const QString& 
                 continue;
             const auto end = std::to_chars(name, name + sizeof name - 5, row.id).ptr;
             std::memcpy(end, ".htm", 5);
-            if (core::PageWordSearch::readFileAt(dir, name, bytes) && search.mayHold(bytes))
+            if (!core::PageWordSearch::readFileAt(dir, name, bytes))
+                unread[size_t(k)] = 1;
+            else if (search.mayHold(bytes))
                 found[size_t(k)] = hitLines(bytes);
         }
     });
@@ -551,28 +569,37 @@ QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& n
     const bool search = mode == 0 && inputs.target == Target::Text && !inputs.findText.isEmpty();
     constexpr qsizetype kBlock = 4096;
     std::vector<std::optional<QString>> found(search ? size_t(rows.size()) : 0);
+    std::vector<char> unread(found.size(), 0);
     qsizetype searched = 0;
+    doing_ = QStringLiteral("查找");
     const bool done = runRows(
-        rows,
+        rows, novelId,
         [&](int i) {
             if (search) {
                 if (i >= searched) {
                     searched = qMin<qsizetype>(rows.size(), i + kBlock);
-                    searchPages(rows, novelId, i, searched, found);
+                    searchPages(rows, novelId, i, searched, found, unread);
                 }
-                if (!found[size_t(i)])
+                // A page that could not be read went with its chapter (moved away or deleted), or never came.
+                if (!found[size_t(i)]) {
+                    if (unread[size_t(i)])
+                        gone_.gone(rowsDb(), rows[i].id);
                     return;
+                }
             }
-            // The row as it is now: its title names the hit, and its fields are what a find in them searches.
+            // The row as it is now: its title names the hit, and its fields are what a find in them searches. A row
+            // no longer the novel's was not searched, and is named.
             ChapterRow row = rows[i];
-            if (!readRow(row, novelId))
+            if (!readRow(row, novelId)) {
+                gone_.gone(rowsDb(), rows[i].id);
                 return;
+            }
             if (search)
                 hits[i] = hitHead(row) + *std::exchange(found[size_t(i)], std::nullopt);
             else
                 hits[i] = mode == 0 ? FindTextInChapter(row, novelId) : FindPatternInChapter(row, novelId, mode);
         },
-        true);
+        true, false);
     if (!done)
         return {};
     const QString folder = core::NovelFolderPath(ctx_, novelId);
@@ -655,9 +682,9 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     core::PageForm form = core::PageForm::Gbk;
     if (kind == 1 || kind == 2) {
         const QString page = core::ReadPageFile(path, &form);
-        if (!bodySpan(page).found())
+        if (!storedText().find(page).found())
             return;
-        writePage(applyToBody(page, [kind](const QString& body) {
+        writePage(applyToBody(storedText(), page, [kind](const QString& body) {
                       return changeTextOnly(body, kind == 1 ? toHalfWidth : toFullWidth);
                   }),
                   path, form);
@@ -702,7 +729,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         return;
     const QString page = core::DecodePage(*bytes, &form);
     const QString spelling = core::TypedAsPage(repl);
-    const QString changed = applyToBody(page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
+    const QString changed = applyToBody(storedText(), page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
     if (changed != page)
         writePage(changed, path, form);
 }
@@ -726,7 +753,7 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
             kind == 1 ? core::RegExpEscape(left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(right)
                       : inputs.regExp);
         const QString typed = core::TypedAsPage(replacement);
-        out = applyToBody(page, [&](const QString& t) {
+        out = applyToBody(storedText(), page, [&](const QString& t) {
             core::Regex::Status status = core::Regex::Status::Ok;
             const QString changed = core::ReplaceShown(
                 t, *expression,
@@ -740,11 +767,11 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         break;
     }
     case RemovePictures:
-        out = applyToBody(page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
+        out = applyToBody(storedText(), page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
         break;
     case CentrePictures: {
         bool found = false;
-        out = applyToBody(page, [&found](const QString& body) {
+        out = applyToBody(storedText(), page, [&found](const QString& body) {
             QString t = body;
             for (const QString& tag : matchList(body, kImgTag)) {
                 found = true;
@@ -762,7 +789,7 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         // stay as they are.
         static const core::Regex tag(kImgTag);
         bool marked = false;
-        out = applyToBody(page, [&marked](const QString& body) {
+        out = applyToBody(storedText(), page, [&marked](const QString& body) {
             return tag.replace(body, [&marked](const core::Regex::Match& m) {
                 const QString t = m.captured();
                 if (t.contains(zoomAttribute(), Qt::CaseInsensitive) ||
@@ -778,7 +805,7 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         break;
     }
     case ClearContent: {
-        const BodySpan span = bodySpan(page);
+        const download::StoredChapterText::Span span = storedText().find(page);
         if (!span.found() || span.from == span.to)
             return;
         out = page.left(span.from) + page.mid(span.to);
@@ -880,8 +907,9 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
 {
     // A replace in a row's field works on the field as it is when the run reaches the row.
     const bool inFields = kind == 0 && inputs.target != Target::Text;
+    doing_ = QStringLiteral("处理");
     const bool done = runRows(
-        rows,
+        rows, novelId,
         [&](int i) {
             if (!inFields) {
                 ReplaceTextInChapter(rows[i], novelId, kind);
@@ -889,9 +917,11 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
                 if (rowRead)
                     rowRead(rows[i].id);
                 ReplaceTextInChapter(rows[i], novelId, kind);
+            } else {
+                gone_.gone(rowsDb(), rows[i].id);
             }
         },
-        false, novelId);
+        false, true);
     // The contents page lists titles and volume names: it follows them, also after a run cut short.
     if (listChanged_ && beside_) {
         QMutexLocker lock(&effectsMutex_);
@@ -926,13 +956,14 @@ bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& 
 bool ChapterTextTool::replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
     pictureUse_.reset();
+    doing_ = QStringLiteral("处理");
     const bool done = runRows(
-        rows,
+        rows, novelId,
         [&](int i) {
             ReplaceInChapterFile(rows[i], novelId, inputs.left, inputs.right,
                                  kind == 1 ? inputs.replText : inputs.replace, kind);
         },
-        false, novelId);
+        false, true);
     pictureUse_.reset(); // and its watch of the folder's pages
     return done;
 }
@@ -950,8 +981,9 @@ bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& row
 bool ChapterTextTool::smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId)
 {
     pictureUse_.reset();
+    doing_ = QStringLiteral("处理");
     const bool done = runRows(
-        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false, novelId);
+        rows, novelId, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false, true);
     pictureUse_.reset();
     return done;
 }

@@ -6,7 +6,9 @@
 // contents page) is kept for it.
 #pragma once
 
+#include "core/library/gonechapters.h"
 #include "core/storage/fileroutines.h"
+#include "download/storedchaptertext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -95,9 +97,16 @@ public:
     // run left as that command made them, since the last call.
     QStringList takeChangedMeanwhile();
     static QString changedMeanwhileMessage(const QStringList& titles);
-    // What a run that is over says of the chapters it left (nothing when it left none).
+    // The names of the chapters a run found moved to another novel or deleted when it reached them, which it passed
+    // over, since the last call.
+    QStringList takeGone() { return gone_.take(); }
+    // What a run that is over says of the chapters it left (nothing when it left none): those held by a command,
+    // changed meanwhile, or moved away or deleted.
     QString leftMessage();
 
+    // Takes the chapter templates the next run reads pages without body markers by (PageTemplates::
+    // knownChapterTemplates): on the window thread before a run beside it; a run that finds none taken takes them.
+    void takeTemplates();
     // Runs the operation over the rows on the calling thread, bIsRunning set by the caller; `mode` is the find mode
     // or the kind of replace. The rows are read and written through `rowsDb`, a connection of the calling thread's
     // (null: the program's own, on the window thread). Returns whether it went through (not cut short); a find's
@@ -178,9 +187,9 @@ private:
     // The result page's heading of a chapter that holds it.
     static QString hitHead(const ChapterRow& row);
     // found[k] for the rows from..to-1 in scope: hitLines of the page, read on several threads; the pages whose
-    // bytes cannot hold the text are not decoded.
+    // bytes cannot hold the text are not decoded; unread[k] is set where the page could not be read.
     void searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
-                     std::vector<std::optional<QString>>& found) const;
+                     std::vector<std::optional<QString>>& found, std::vector<char>& unread) const;
 
     QString findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode);
     bool replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind);
@@ -188,10 +197,16 @@ private:
     bool smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId);
 
     QString scopeWord() const;
-    // Runs `step` over the rows in scope. With a novel given, the step changes pages: a row whose page the HTML
-    // editor holds is left whole (page and columns) and its title noted.
-    bool runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step, bool closingEndsAtOnce,
-                 const QString& changesPagesOf = QString());
+    // Runs `step` over the novel's rows in scope. When the step changes pages, a row whose page a command holds (the
+    // HTML editor, a split) is left whole (page and columns) and its title noted; a row whose page is not there and
+    // that is no longer the novel's (moved away or deleted meanwhile) is passed over and named.
+    bool runRows(const QList<ChapterRow>& rows, const QString& novelId, const std::function<void(int)>& step,
+                 bool closingEndsAtOnce, bool changesPages);
+
+    // The chapter's text in a page of the run: by its markers, or by the template a page without them was written
+    // from (taken once per run).
+    const download::StoredChapterText& storedText() const;
+    mutable std::optional<download::StoredChapterText> storedText_;
 
     core::ProgramContext& ctx_;
     std::atomic<int> done_{0};
@@ -200,6 +215,9 @@ private:
     std::atomic<int> changed_{0};
     QStringList leftOpen_;         // under effectsMutex_
     QStringList changedMeanwhile_; // under effectsMutex_
+    // The chapters the run found gone from its novel, and the verb its last words name them with.
+    core::GoneChapters gone_;
+    QString doing_ = QStringLiteral("处理");
     // The connection the run reads and writes rows through, on the run's thread (null: the program's own).
     core::Database* rowsDb_ = nullptr;
     core::Database& rowsDb() const;

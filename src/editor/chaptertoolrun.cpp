@@ -45,6 +45,7 @@ bool ChapterToolRun::start(ChapterTextTool::Operation operation, int mode, QList
     shown_ = -1;
     tool_.setBeside(true);
     tool_.bIsRunning = true; // set here, so a Stop at once is never undone by the run's start
+    tool_.takeTemplates();
     // Each row is read and written as the run reaches it, on a connection of the run's own.
     const QString databasePath = tool_.context().DBConnection.path();
     worker_ = std::thread([this, operation, mode, rows = std::move(rows), novelId, databasePath]() mutable {

@@ -1,6 +1,7 @@
 #include "editor/editcarrier.h"
 
-#include <QRegularExpression>
+#include "core/html/markupedit.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -115,21 +116,6 @@ QString reversed(QStringView text)
     return out;
 }
 
-// The line end the original uses where a piece goes: the first one from there on, else the last one before.
-QString lineEndAround(const QString& original, qsizetype at)
-{
-    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]"));
-    qsizetype i = original.indexOf(lineBreak, at);
-    if (i < 0)
-        i = original.lastIndexOf(lineBreak, at);
-    if (i < 0)
-        return QStringLiteral("\n");
-    if (original[i] == QLatin1Char('\n'))
-        return i > 0 && original[i - 1] == QLatin1Char('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    return i + 1 < original.size() && original[i + 1] == QLatin1Char('\n') ? QStringLiteral("\r\n")
-                                                                           : QStringLiteral("\r");
-}
-
 // Where the body stands: after the first start marker up to the end marker that follows it; false without them.
 bool bodySpan(const QString& page, qsizetype& from, qsizetype& to)
 {
@@ -185,6 +171,13 @@ QString EditCarrier::unifiedLineEnds(const QString& text)
 
 std::optional<QString> EditCarrier::carry(const QString& original, const QString& shown, const QString& edited)
 {
+    // The edit is found and spliced on the parsed trees, at node boundaries; inside one changed text node the
+    // characters are matched up, so the page's own entities and line ends around a typed word stay.
+    return core::CarryMarkupEdit(original, shown, edited, &EditCarrier::carryText);
+}
+
+std::optional<QString> EditCarrier::carryText(const QString& original, const QString& shown, const QString& edited)
+{
     if (shown == edited)
         return original;
     const QString unified = unifiedLineEnds(original);
@@ -239,7 +232,7 @@ std::optional<QString> EditCarrier::carry(const QString& original, const QString
     const qsizetype originalTo = originalPosition(original, to);
     QString piece = edited.mid(start, editedEnd - start);
     if (piece.contains(QLatin1Char('\n'))) {
-        const QString lineEnd = lineEndAround(original, originalFrom);
+        const QString lineEnd = core::LineEndAround(original, originalFrom);
         if (lineEnd != QLatin1String("\n"))
             piece.replace(QLatin1Char('\n'), lineEnd);
     }

@@ -89,6 +89,9 @@ public:
     int positionOfKey(const QString& key) const;
     // The positions of these keys (0 where a key is not in the list), in the keys' order, in one pass over the list.
     QList<int> positionsOfKeys(const QStringList& keys) const;
+    // Reads every id now, before a command changes the order of the rows in the database: the positions it reads
+    // and the rows it moves afterwards are those the list shows, whatever order the database holds after its commit.
+    void fixRows() const { knowIds(); }
     // How many rows have been read from the source (for tests).
     int rowsRead() const { return rowsRead_; }
 

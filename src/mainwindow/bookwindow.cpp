@@ -812,13 +812,31 @@ std::pair<QUrl, update::ContentsStatus> BookWindow::contentsPage(const QString& 
     case Kind::NeverFetched:
         return {MissingPage::address(MissingPage::notFetchedPage(written)), status};
     case Kind::NotWritten:
-        return {MissingPage::address(MissingPage::notWrittenPage(written, status.why)), status};
+        return {MissingPage::address(MissingPage::notWrittenPage(written, status.why, status.interrupted)), status};
     case Kind::Gone:
     case Kind::Page:
         break;
     }
     return {empty ? MissingPage::address(MissingPage::notFetchedPage(written)) : MissingPage::contentsAddress(written),
             status};
+}
+
+QString BookWindow::paneNote(const QUrl& url) const
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QFileInfo file(url.toLocalFile());
+    if (file.fileName().compare(QStringLiteral("List.htm"), Qt::CaseInsensitive) != 0)
+        return QString();
+    const QString novelId = file.dir().dirName();
+    QDir folder = file.dir();
+    if (!core::IsWellFormedNovelID(novelId) || !folder.cdUp() ||
+        folder.canonicalPath() != QDir(chmFolder()).canonicalPath())
+        return QString();
+    update::ContentsStatus status;
+    if (!update::ContentsStatus::pageBehind(ctx, state, novelId, status))
+        return QString();
+    return MissingPage::behindNote(status.why, status.interrupted);
 }
 
 void BookWindow::showContentsPage(const QString& novelId)

@@ -151,6 +151,9 @@ public:
     // once, and the folder is searched beside the window for a name spelled otherwise: found, it is shown when the
     // pane has not been sent elsewhere meanwhile.
     void showContentsPage(const QString& novelId);
+    // What the pane says above a page it shows, whoever asked for it (a click, a run, a link, the history): for a
+    // novel's contents page on disk that is behind its chapters, that it is and why; "" for any other page.
+    QString paneNote(const QUrl& url) const;
     // The navigations asked for so far, and the address of the last (the window takes each as it is asked, or, asked
     // while the pane checks a navigation of its own, once that check has returned).
     quint64 navigations() const { return navigations_; }

@@ -71,14 +71,26 @@ QString MissingPage::emptyLibraryPage()
                           "<p>按 F1 打开使用指南，其中“添加小说”一页有详细的说明。</p></body></html>");
 }
 
-QString MissingPage::notWrittenPage(const QString& path, const QString& why)
+namespace {
+// Why a contents page is behind its chapters, and what brings it up.
+QString behindWords(const QString& why, bool interrupted)
+{
+    const QString cause = !why.isEmpty()   ? QStringLiteral("：写入目录页失败（") + why + QStringLiteral("）。")
+                          : interrupted    ? QStringLiteral("：上次下载章节后程序没能写入目录页（程序被中断）。")
+                                           : QStringLiteral("，目录页还有待写入。");
+    return cause + QStringLiteral("程序启动时会重新生成目录页；也可以在章节列表的右键菜单中选择“重新生成目录页”。");
+}
+} // namespace
+
+QString MissingPage::notWrittenPage(const QString& path, const QString& why, bool interrupted)
 {
     return page(kNotWrittenHeading, path,
-                (why.isEmpty() ? QStringLiteral("该小说的目录页还没有按已下载的章节生成：上次下载章节后程序没能写入目录页"
-                                                "（程序被中断）。")
-                               : QStringLiteral("该小说的目录页还没有按已下载的章节生成：写入目录页失败（") +
-                                     why.toHtmlEscaped() + QStringLiteral("）。")) +
-                    QStringLiteral("程序启动时会重新生成目录页；也可以在章节列表的右键菜单中选择“重新生成目录页”。"));
+                (QStringLiteral("该小说的目录页还没有按已下载的章节生成") + behindWords(why, interrupted)).toHtmlEscaped());
+}
+
+QString MissingPage::behindNote(const QString& why, bool interrupted)
+{
+    return QStringLiteral("这个目录页没有列出最近下载的章节") + behindWords(why, interrupted);
 }
 
 QUrl MissingPage::chapterAddress(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& path)

@@ -20,9 +20,11 @@ public:
     // In place of a chapter page never written: the chapter waits for its text, or its download failed (and why).
     static QString chapterWaitingPage(const QString& path);
     static QString chapterFailedPage(const QString& path, const QString& why);
-    // In place of a contents page that was never written, or is behind its chapters: a run was cut short before it
-    // wrote it, or its write failed (`why`, when kept).
-    static QString notWrittenPage(const QString& path, const QString& why);
+    // In place of a contents page that was never written for the chapters stored: its write failed (`why`, when
+    // known), an earlier run was cut short before it wrote it (`interrupted`), or it is still to be written.
+    static QString notWrittenPage(const QString& path, const QString& why, bool interrupted);
+    // What a contents page that is there but behind its chapters says above itself, for the same reasons.
+    static QString behindNote(const QString& why, bool interrupted);
     // The page for chapter `id` of the novel, whose file `path` is missing, by what its row says: stored and gone,
     // waiting for its text, or failed with the reason kept for it.
     static QUrl chapterAddress(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& path);

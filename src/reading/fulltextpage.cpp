@@ -3,13 +3,13 @@
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/library/novelqueries.h"
-#include "core/text/charset.h"
+#include "core/html/htmlcleanup.h"
 #include "core/programcontext.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
+#include "download/storedchaptertext.h"
 #include "mainwindow/bookwindow.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace reading {
@@ -27,56 +27,26 @@ QString FullTextPage::textToHtml(const QString& text)
     return html;
 }
 
-QString FullTextPage::pageText(const QString& page)
+QString FullTextPage::pageText(const QString& page, const download::StoredChapterText& chapterText)
 {
-    QString body = page;
-    const QString start = QStringLiteral("<!--BookContent Start-->");
-    const qsizetype s = page.indexOf(start);
-    const qsizetype e = s < 0 ? -1 : page.indexOf(QStringLiteral("<!--BookContent End-->"), s);
-    if (e > s) {
-        body = page.mid(s + start.size(), e - s - start.size());
-    } else {
-        static const QRegularExpression bodyTag(QStringLiteral("<body[^>]*>([\\s\\S]*)</body>"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const auto m = bodyTag.match(page);
-        if (m.hasMatch())
-            body = m.captured(1);
+    // The chapter's text alone, never the words of the template around it, as a browser shows it.
+    const QString body = chapterText.text(page);
+    QString shown = core::HtmlToText(body.isNull() ? page : body);
+    shown.replace(QChar(0x00A0), QLatin1Char(' '));
+    QStringList lines = shown.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            line.clear();
     }
-    static const QRegularExpression hidden(QStringLiteral("<(script|style)[^>]*>[\\s\\S]*?</\\1\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p\\s*>|</div\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
-    static const QRegularExpression lineEnds(QStringLiteral("[\\r\\n]+"));
-    static const QRegularExpression manyBreaks(QStringLiteral("\n(\\s*\n)+"));
-    body.remove(hidden);
-    body.replace(lineEnds, QStringLiteral(" "));
-    body.replace(breaks, QStringLiteral("\n"));
-    body.remove(tags);
-    QString decoded;
-    qsizetype last = 0;
-    for (auto it = numeric.globalMatch(body); it.hasNext();) {
-        const auto m = it.next();
-        decoded += body.mid(last, m.capturedStart() - last);
-        bool ok = false;
-        const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
-        const char32_t character = code;
-        decoded += ok && code > 0 && code <= 0x10FFFF ? core::charset::codePointText(character) : m.captured(0);
-        last = m.capturedEnd();
-    }
-    decoded += body.mid(last);
-    decoded.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    decoded.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    decoded.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    decoded.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    decoded.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    decoded.replace(manyBreaks, QStringLiteral("\n"));
-    QStringList lines = decoded.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        line = line.trimmed().isEmpty() ? QString() : line;
     lines.removeAll(QString());
     return lines.join(kCrLf);
+}
+
+QString FullTextPage::pageText(const QString& page)
+{
+    return pageText(page, download::StoredChapterText(QStringList()));
 }
 
 bool FullTextPage::novelText(core::ProgramContext& ctx, const QString& novelId, QString& text)
@@ -96,11 +66,12 @@ bool FullTextPage::novelText(core::ProgramContext& ctx, const QString& novelId, 
         return true;
     }
     download::ChapterPageWriter pages(ctx);
+    const download::StoredChapterText chapterText(ctx);
     QStringList parts;
     for (; !rows.atEnd(); rows.MoveNext()) {
         const qint64 id = rows.field(0).toLongLong();
         parts << rows.text(QStringLiteral("Title")) + kCrLf +
-                     pageText(core::ReadPageFile(pages.chapterFilePath(novelId, id)));
+                     pageText(core::ReadPageFile(pages.chapterFilePath(novelId, id)), chapterText);
         ctx.yieldEvents();
     }
     text = parts.join(kCrLf + kCrLf);

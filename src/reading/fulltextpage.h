@@ -8,6 +8,9 @@
 namespace core {
 class ProgramContext;
 }
+namespace download {
+class StoredChapterText;
+}
 namespace mainwindow {
 class BookWindow;
 }
@@ -31,7 +34,11 @@ public:
     // The text a text e-book of the novel holds: each chapter's title and text in display order, only the unread
     // ones with bIsNotReadChm "1" (none unread: "您在设置中选择了只处理未读章节，此小说没有未读章节").
     static bool novelText(core::ProgramContext& ctx, const QString& novelId, QString& text);
-    // The plain text of a stored chapter page (its BookContent part when it has one).
+    // The plain text of a stored chapter page as a browser shows it: its chapter's text alone when the page tells
+    // it apart (download::StoredChapterText: between the markers, or where a known template put it), else the
+    // page's body. Blank lines go; lines end in CR LF.
+    static QString pageText(const QString& page, const download::StoredChapterText& chapterText);
+    // The same by the markers alone.
     static QString pageText(const QString& page);
 };
 

@@ -9,6 +9,7 @@
 #include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/bosskey.h"
+#include "reading/chapterconverter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -234,7 +235,7 @@ bool ReaderController::AutoTypesetChapter(const QString& documentTitle)
     QFile file(path);
     const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     core::PageForm form = core::PageForm::Gbk;
-    const QString body = core::GetOwnStyledContent(core::DecodePage(stored, &form));
+    const QString body = ChapterConverter::typesetText(ctx, core::DecodePage(stored, &form));
     if (body == QLatin1String("-1")) {
         ctx.message(QStringLiteral("本章不是按本程序样式保存的页面，无法自动排版"), core::MessageIcon::Information);
         return false;

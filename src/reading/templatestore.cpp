@@ -242,7 +242,7 @@ QString TemplateStore::save(const QString& key, const QString& text, const QStri
         return QString();
     }
     QString error;
-    if (!core::WriteTextFile(source, path, &error)) {
+    if (!download::PageTemplates::writeTemplateFile(source, path, &error)) {
         ctx_.message(QStringLiteral("保存失败：") + error, core::MessageIcon::Exclamation);
         return QString();
     }
@@ -271,21 +271,7 @@ QString TemplateStore::replace(const QString& source, const QString& text, const
 
 void TemplateStore::ReloadArticleTemplate(core::ProgramContext& ctx)
 {
-    const QString& style = ctx.settings.ArticleStyle;
-    const int system = systemStyles().indexOf(style);
-    if (system >= 0) {
-        ctx.ArticleTemplate = download::PageTemplates::ReadModelTemplate(ctx, systemName(system + 1));
-        return;
-    }
-    if (ctx.arrays.BookModelsEmpty)
-        return;
-    for (const core::BookModelRecord& m : ctx.arrays.BookModels) {
-        if (m.Name == style) {
-            ctx.ArticleTemplate =
-                core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/usermodel/") + style + "/chaptermodel.htm");
-            return;
-        }
-    }
+    download::PageTemplates::ReloadArticleTemplate(ctx);
 }
 
 } // namespace reading

@@ -56,7 +56,8 @@ public:
     QString replace(const QString& source, const QString& text, const QString& with) const;
 
     // ArticleTemplate for ArticleStyle: the system style's model file, or the user style's chaptermodel.htm; left as
-    // it was for a style that no longer exists.
+    // it was for a style that no longer exists. One the writers cannot read back gives way to the built-in template,
+    // and the user is told (PageTemplates::ReloadArticleTemplate).
     static void ReloadArticleTemplate(core::ProgramContext& ctx);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/html/htmlcleanup.h"
 #include "core/net/httpfetcher.h"
+#include "core/html/markuptext.h"
 #include "core/net/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/text/stringroutines.h"
@@ -400,7 +401,7 @@ bool NovelSearch::SearchNovelByEngine(const QString& address, const update::Fetc
         const QString address = core::GetBetween(hit, QStringLiteral("href=\""), QStringLiteral("\""));
         results.SearchListUrls[s] = address;
         QString title = core::GetBetween(hit, QStringLiteral("<font size=\"3\">"), QStringLiteral("</a>"));
-        title = core::HtmlDecode(core::RegExpRemove(QStringLiteral("<[\\s\\S]+?>"), title));
+        title = core::MarkupText(title);
         if (!title.contains(typed))
             title.clear();
         title = getValidBookTitle(title, typed);

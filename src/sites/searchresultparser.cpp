@@ -1,6 +1,8 @@
 #include "sites/searchresultparser.h"
 
 #include "core/html/htmlcleanup.h"
+#include "core/html/htmlelement.h"
+#include "core/html/markuptext.h"
 #include "core/net/httpfetcher.h"
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
@@ -44,10 +46,11 @@ QString followed(const QString& pageAddress, const QString& link)
     return link.isEmpty() ? QString() : core::ResolveUrl(pageAddress, link);
 }
 
-// The address a link of the result list carries, as the page wrote it.
+// The address a link of the result list carries, as the page gives it (read by the parser: quoted or not, its
+// references decoded).
 QString hrefOf(const QString& link)
 {
-    return bareAddress(core::GetBetween(link, QStringLiteral("href="), QStringLiteral(">")));
+    return core::HtmlElement::hrefAddress(core::FirstHref(link));
 }
 
 QString replaceIgnoringCase(QString text, const QString& find, const QString& replacement)
@@ -63,6 +66,11 @@ QString withId(QString text, const QString& id)
 }
 
 } // namespace
+
+QString SearchResultParser::SearchedText(const QString& page, bool bodyOnly)
+{
+    return core::MarkupAsParsed(bodyOnly ? core::PageBody(page) : page);
+}
 
 QString SearchResultParser::ContentsAddress(const core::SiteRecord& site, const QString& full, const QString& raw)
 {
@@ -118,7 +126,7 @@ void SearchResultParser::parseSingleNovelPage(const QString& page, const QString
     const QString name =
         core::CleanLatestChapter(core::GetBetween(page, site.GetTitleLeftStr2, site.GetTitleRightStr2)) +
         QLatin1Char('-') + site.name;
-    QString address = bareAddress(core::GetBetween(link, QStringLiteral("href="), QStringLiteral(">")).trimmed());
+    QString address = hrefOf(link);
     const QString newest = core::CleanLatestChapter(core::GetBetween(page, site.GetNewLeftStr2, site.GetNewRightStr2));
     results.grow(1);
     address.remove(QStringLiteral("target=_blank"), Qt::CaseSensitive);
@@ -135,15 +143,12 @@ void SearchResultParser::ParseSiteSearchResult(const QString& pageIn, const QStr
                                                SearchSlots& results)
 {
     if (!site.OneUrlCode.isEmpty() && pageIn.contains(site.OneUrlCode)) {
-        parseSingleNovelPage(pageIn, pageAddress, site, results);
+        parseSingleNovelPage(core::MarkupAsParsed(pageIn), pageAddress, site, results);
         return;
     }
-    QString page = pageIn;
-    if (!site.ContentStart.isEmpty()) {
-        page = core::RegExpRemove(QStringLiteral("<title[\\s\\S]+?</title>"), page);
-        page = core::RegExpRemove(QStringLiteral("<meta[\\s\\S]+?<body>"), page);
+    QString page = SearchedText(pageIn, !site.ContentStart.isEmpty());
+    if (!site.ContentStart.isEmpty())
         page = core::GetBetween(page, site.ContentStart, site.ContentEnd);
-    }
     QStringList links = matches(page, markerPattern(site.GetTitleLeftStr, site.GetTitleRightStr));
     links.removeIf(
         [](const QString& l) { return l.contains(QLatin1String("/LN")) || l.contains(QLatin1String("/ln")); });
@@ -175,10 +180,9 @@ void SearchResultParser::ParseSiteSearchResult(const QString& pageIn, const QStr
 
         QString raw;
         if (hasAddresses)
-            raw = core::GetBetween(addresses.at(i), QStringLiteral("href="), QStringLiteral(">"));
+            raw = hrefOf(addresses.at(i));
         else
-            raw = core::GetBetween(link, site.GetTitleLeftStr, QStringLiteral(">"));
-        raw = bareAddress(raw);
+            raw = bareAddress(core::GetBetween(link, site.GetTitleLeftStr, QStringLiteral(">")));
 
         // The address the result links to, where a browser would go: the address entry's link, else the link's own
         // (the marker that cuts it may end inside its href), else the marker and what follows it.

@@ -14,6 +14,10 @@ public:
     // resolved as a browser resolves it, against `pageAddress`, the address that answered.
     static void ParseSiteSearchResult(const QString& page, const QString& pageAddress, const core::SiteRecord& site,
                                       int kind, const SearchTerms& terms, SearchSlots& results);
+    // The text of an answer the site's markers are looked for in: its markup as the parser reads it (no comment, no
+    // tag inside a textarea; core::MarkupAsParsed), with `bodyOnly` from where its body begins, so that a title or
+    // a description in its head that names the search matches no marker.
+    static QString SearchedText(const QString& page, bool bodyOnly);
     // The contents-page address of one result by the site's page kind.
     static QString ContentsAddress(const core::SiteRecord& site, const QString& fullAddress, const QString& rawAddress);
 

@@ -405,8 +405,7 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
         record.ContentStart = QStringLiteral("书籍列表");
     else if (results && !list)
         record.ContentStart = QStringLiteral("搜索结果");
-    page = core::RegExpRemove(QStringLiteral("<title[\\s\\S]+?</title>"), page);
-    page = core::RegExpRemove(QStringLiteral("<head>[\\s\\S]+?<body>"), page);
+    page = SearchResultParser::SearchedText(page, true);
     newest_ = false;
     leftPlain_.clear();
     nameHref_.clear();
@@ -807,8 +806,7 @@ bool headerSays(const QString& page, const QList<Occurrence>& occurrences, const
 bool SearchRuleLearner::learnRepeatedLayout(const QString& pageIn, const QString& word, core::SiteRecord& site)
 {
     // The text the search parser cuts the region from.
-    QString page = core::RegExpRemove(QStringLiteral("<title[\\s\\S]+?</title>"), pageIn);
-    page = core::RegExpRemove(QStringLiteral("<meta[\\s\\S]+?<body>"), page);
+    const QString page = SearchResultParser::SearchedText(pageIn, true);
     const QList<PageLink> links = linksOf(page);
 
     struct Group

@@ -58,7 +58,6 @@ const SpinRange kRanges[] = {
 };
 
 const char* const kBuiltInStyles[] = {"普通样式", "简洁样式", "外框样式"};
-const char* const kBuiltInTemplates[] = {"vbArticle1.htm", "vbArticle2.htm", "vbArticle3.htm"};
 
 QString& setting(core::ProgramContext& ctx, const QString& key)
 {
@@ -299,23 +298,7 @@ bool OptionsModel::SaveOptions(const OptionsForm& form, QString* error)
 
 void OptionsModel::ReloadArticleTemplate()
 {
-    const QString& style = ctx_.settings.ArticleStyle;
-    for (int i = 0; i < 3; ++i) {
-        if (style == QString::fromUtf8(kBuiltInStyles[i])) {
-            ctx_.ArticleTemplate =
-                download::PageTemplates::ReadModelTemplate(ctx_, QLatin1String(kBuiltInTemplates[i]));
-            return;
-        }
-    }
-    if (ctx_.arrays.BookModelsEmpty)
-        return;
-    for (const core::BookModelRecord& model : ctx_.arrays.BookModels) {
-        if (model.Name == style) {
-            ctx_.ArticleTemplate = core::ReadTextFile(ctx_.ProgramFolder + QStringLiteral("/usermodel/") + style +
-                                                      QStringLiteral("/chaptermodel.htm"));
-            return;
-        }
-    }
+    download::PageTemplates::ReloadArticleTemplate(ctx_);
 }
 
 } // namespace tools

@@ -77,7 +77,8 @@ public:
     // 36 keys to book.ini. False (reason in *error) when book.ini or an outside entry could not be written; every
     // other step is done all the same.
     bool SaveOptions(const OptionsForm& form, QString* error = nullptr);
-    // ArticleTemplate from the template of ArticleStyle; unchanged for a style that is not found.
+    // ArticleTemplate from the template of ArticleStyle; unchanged for a style that is not found. One the writers
+    // cannot read back gives way to the built-in template, and the user is told.
     void ReloadArticleTemplate();
 
     // The main window's tray icon (set by the window).

@@ -3,7 +3,7 @@
 #include "core/text/charactercount.h"
 #include "core/text/pagescript.h"
 #include "core/net/httpfetcher.h"
-#include "core/text/regex.h"
+#include "core/html/markuptext.h"
 #include "core/tasks/runaside.h"
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
@@ -23,14 +23,44 @@ constexpr int kMaxLinkText = 250;
 
 } // namespace
 
+namespace {
+
+// Whether the text before a removed block and the text after it could read as one piece of markup: a "<" read as
+// text before it ("<" + "!--" would begin a comment that takes in what follows), or a reference begun.
+bool couldJoin(QStringView before)
+{
+    qsizetype i = before.size();
+    while (i > 0 && i > before.size() - 40 && (before[i - 1].isLetterOrNumber() || before[i - 1] == u'#') &&
+           before[i - 1].unicode() < 0x80)
+        --i;
+    return i > 0 && (before[i - 1] == u'&' || (i == before.size() && before[i - 1] == u'<'));
+}
+
+// The text past the comments and blanks it begins with.
+QString withoutLeadingComments(const QString& text)
+{
+    qsizetype at = 0;
+    for (;;) {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        if (!QStringView(text).sliced(at).startsWith(u"<!--"))
+            break;
+        const qsizetype close = text.indexOf(QLatin1StringView("-->"), at + 4);
+        if (close < 0)
+            break;
+        at = close + 3;
+    }
+    return at == 0 ? text : text.sliced(at);
+}
+
+} // namespace
+
 void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest)
 {
-    // The matched blocks are cut out in one pass. Removing each block's text from the whole page in turn costs one
-    // pass over the page per block (seconds for a page with a script on every line), and it can leave behind the
-    // opening tag of a block whose text held an earlier, shorter block.
+    // The blocks are cut out in one pass, where the parser ends them: a "</script >" ends one, a "<script>" in a
+    // comment or a textarea begins none.
     scripts.clear();
-    const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
-    const QList<core::Regex::Match> found = blocks.matchAll(page);
+    const QList<core::TextSpan> found = core::ScriptElementSpans(page);
     if (found.isEmpty()) {
         rest = page;
         return;
@@ -38,10 +68,14 @@ void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scri
     rest.clear();
     rest.reserve(page.size());
     qsizetype from = 0;
-    for (const core::Regex::Match& m : found) {
-        scripts.append(m.captured());
-        rest.append(QStringView(page).mid(from, m.start() - from));
-        from = m.end();
+    for (const core::TextSpan& block : found) {
+        scripts.append(page.sliced(block.from, block.to - block.from));
+        rest.append(QStringView(page).mid(from, block.from - from));
+        // Where the text around a block could join into other markup, an empty comment keeps the two apart, as
+        // the block did.
+        if (couldJoin(rest))
+            rest.append(QLatin1StringView("<!---->"));
+        from = block.to;
     }
     rest.append(QStringView(page).mid(from));
 }
@@ -81,12 +115,6 @@ QString ContentsListReader::cutList(const QString& page, const QString& ListStar
 QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
-    // One look for a comment over a long list; most hold none.
-    if (core::IndexOfExact(t, u"<!--") >= 0) {
-        t.remove(QStringLiteral("<!---->"));
-        if (core::IndexOfExact(t, u"<!--") >= 0)
-            t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
-    }
     // The titles turn simplified; the addresses (attribute values) stay as the site gave them.
     if (big5)
         t = core::ConvertHtmlTextScript(t, false);
@@ -97,13 +125,18 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
 {
     ContentsList out;
     takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
-    out.CutListText =
+    const QString cut =
         normalizeCutText(cutList(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed),
                          in.charsetSetting, in.big5);
+    // A feed is XML, whose reader takes its comments itself (a feed may follow a comment or two); a list is read
+    // as the parser reads it.
+    const QString feedText = withoutLeadingComments(cut);
+    const bool feed = NovelUpdater::IsFeedText(feedText);
+    out.CutListText = feed ? feedText : core::MarkupAsParsed(cut);
     out.VolumeStart = in.VolumeStart;
     out.VolumeEnd = in.VolumeEnd;
 
-    if (NovelUpdater::IsFeedText(out.CutListText)) {
+    if (feed) {
         out.feed = true;
         // A feed lists its items itself: the rule's list markers mean nothing to it.
         out.listStartMissed = false;
@@ -120,7 +153,7 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
             out.LinkUrls[i] = out.FeedItems[i].Link;
             out.LinkTitles[i] = out.FeedItems[i].Title;
         }
-    } else if (!readAnchors(in, out)) {
+    } else if (!readAnchors(in, cut, out)) {
         return out;
     }
     cleanLinks(in.charsetSetting, out);
@@ -131,11 +164,12 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     return out;
 }
 
-bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& out) const
+bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out) const
 {
     QStringList& urls = out.LinkUrls;
     QStringList& titles = out.LinkTitles;
-    if (!LinkHarvester::ReadAnchorLinks(out.CutListText, urls, titles, true)) {
+    // The anchors as the parser reads the list, its comments where they stand.
+    if (!LinkHarvester::ReadAnchorLinks(cut, urls, titles, true)) {
         out.failure = ContentsListFailure::NoChapters;
         return false;
     }
@@ -151,9 +185,9 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& 
     QString& start = out.VolumeStart;
     QString& end = out.VolumeEnd;
     QStringList& volumes = out.LinkVolumes;
-    const QString& cut = out.CutListText;
+    const QString& shown = out.CutListText;
     core::AsideWork volumeWork(
-        [&cut, &read, &start, &end, &volumes] { VolumeDetector::DetectVolumes(cut, read, start, end, volumes); });
+        [&shown, &read, &start, &end, &volumes] { VolumeDetector::DetectVolumes(shown, read, start, end, volumes); });
 
     LinkContext c = in.links;
     c.scripts = out.scripts;

@@ -46,7 +46,7 @@ struct ContentsList
     ContentsListFailure failure = ContentsListFailure::None;
     QString pageText;   // the page without its script blocks
     QStringList scripts; // its script blocks, in page order
-    QString CutListText;
+    QString CutListText; // the list as the parser reads it: no comment, no tag inside a textarea (MarkupAsParsed)
     bool feed = false;
     QString feedTitle;
     // The novel's list markers were set but not found on the page (the list then runs to the page's end, or from
@@ -96,7 +96,8 @@ public:
     // missing.
     static QString cutList(const QString& page, const QString& ListStart, const QString& ListEnd, bool& startMissed,
                            bool& endMissed);
-    // The normalised list text: zero characters and comments removed, Big5 text made simplified.
+    // The normalised list text: zero characters removed, Big5 text made simplified (its comments stay: the anchors
+    // are read with them where they stand; CutListText is the list as the parser reads it, core::MarkupAsParsed).
     static QString normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5);
     // Empties every link but one of each page the list links more than once, by their keys (see the definition
     // for which one).
@@ -106,7 +107,7 @@ private:
     // The links found stored leave the list (their older forms noted as renames); then as selectNew.
     static void dropStored(ContentsList& list, const QList<char>& found, const QStringList& olds,
                            const QString& NeedDelUrl);
-    bool readAnchors(const ContentsListInput& in, ContentsList& out) const;
+    bool readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out) const;
     void cleanLinks(const QString& charsetSetting, ContentsList& out) const;
 
     const LinkFilter& filter_;

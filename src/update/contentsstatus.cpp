@@ -36,8 +36,12 @@ ContentsStatus ContentsStatus::of(core::ProgramContext& ctx, const UpdateState& 
         return s;
     }
     // Chapters stored and no page written for them since: a run cut short, or a write that failed.
-    if (core::ContentsBehind::isBehind(ctx.DBConnection, novelId, &s.why)) {
+    const core::ContentsBehind::State behind =
+        core::ContentsBehind::stateOf(ctx.DBConnection, ctx.contentsBehindNotes, novelId);
+    if (behind.behind) {
         s.kind = Kind::NotWritten;
+        s.why = behind.why;
+        s.interrupted = behind.interrupted;
         return s;
     }
     // No page and nothing stored from one: the page was never fetched (a novel imported from a list, or added and
@@ -49,6 +53,18 @@ ContentsStatus ContentsStatus::of(core::ProgramContext& ctx, const UpdateState& 
         !rs.atEnd();
     s.kind = chapters ? Kind::Gone : Kind::NeverFetched;
     return s;
+}
+
+bool ContentsStatus::pageBehind(core::ProgramContext& ctx, const UpdateState& state, const QString& novelId,
+                                ContentsStatus& status)
+{
+    if (state.RunAt >= 0 && state.RunNovels.value(state.RunAt) == novelId)
+        return false;
+    const core::ContentsBehind::State behind =
+        core::ContentsBehind::stateOf(ctx.DBConnection, ctx.contentsBehindNotes, novelId);
+    status.why = behind.why;
+    status.interrupted = behind.interrupted;
+    return behind.behind;
 }
 
 void ContentsStatus::beginRun(UpdateState& state, const QStringList& novelIds)

@@ -18,7 +18,8 @@ struct ContentsStatus
 {
     enum class Kind { Page, NeverFetched, Waiting, Fetching, Failed, NotWritten, Gone };
     Kind kind = Kind::Gone;
-    QString why;    // Failed: why the last fetch failed; NotWritten: why the last write failed ("" after a kill)
+    QString why;    // Failed: why the last fetch failed; NotWritten: why the last write failed ("" when none did)
+    bool interrupted = false; // NotWritten: no write failed, and an earlier run left the page behind (a kill)
     int ahead = 0;  // Waiting: novels the run takes before it
     bool progress = false; // Fetching: the run's progress page is already this novel's
 
@@ -26,6 +27,10 @@ struct ContentsStatus
     // and not yet fetched.
     static ContentsStatus of(core::ProgramContext& ctx, const UpdateState& state, const QString& novelId,
                              bool pageOnDisk);
+    // Whether the contents page on disk is behind the novel's chapters (a write that failed, a run cut short), with
+    // why in `why` and `interrupted`; never while a run works on the novel, which writes the page as it goes.
+    static bool pageBehind(core::ProgramContext& ctx, const UpdateState& state, const QString& novelId,
+                           ContentsStatus& status);
     // A run over these novels (in its order) begins, reaches the novel at `at`, or ends.
     static void beginRun(UpdateState& state, const QStringList& novelIds);
     static void reach(UpdateState& state, qsizetype at);

@@ -23,6 +23,16 @@ constexpr int kMaxTitle = 250;
 
 // One link's title and address from its text and href, the shared steps of every link reader. The markup is only
 // read for "#" links.
+// A link's address without "about:" and "about:blank", trimmed.
+QString withoutAbout(QString a)
+{
+    if (core::IndexOfExact(a, u"about:") >= 0) { // seldom: each of a long list's links is spared two searches
+        a.remove(QStringLiteral("about:blank"));
+        a.remove(QStringLiteral("about:"));
+    }
+    return trimSpaces(a);
+}
+
 template <typename OuterHtml>
 void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QString>* seen, QString& url,
                 QString& outTitle)
@@ -30,11 +40,7 @@ void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QStri
     title.truncate(core::WholeCut(title, kMaxTitle));
     outTitle = trimSpaces(title);
 
-    if (core::IndexOfExact(a, u"about:") >= 0) { // seldom: each of a long list's links is spared two searches
-        a.remove(QStringLiteral("about:blank"));
-        a.remove(QStringLiteral("about:"));
-    }
-    a = trimSpaces(a);
+    a = withoutAbout(std::move(a));
     if (!a.isEmpty() && seen) {
         if (seen->contains(a))
             a.clear();
@@ -151,22 +157,44 @@ bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, Q
     return !none;
 }
 
+bool LinkHarvester::IsInPageLink(const QString& address, bool onclick)
+{
+    return !onclick && withoutAbout(address).startsWith(QLatin1Char('#'));
+}
+
 bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles,
                                           bool keepRepeats)
 {
     urls.clear();
     titles.clear();
-    QString anchors = core::RegExpMatchList(cutText, QStringLiteral("<a [\\s\\S]+?</a>"));
+    const core::HtmlDocument doc(cutText);
+    const QList<core::HtmlElement> anchors = doc.anchors();
     if (anchors.isEmpty())
         return false;
-    anchors = core::RegExpRemove(QStringLiteral("<img[\\s\\S]+?>"), anchors);
-    anchors = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), anchors, QStringLiteral("<a"));
-    if (anchors.isEmpty())
-        return false;
-    anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
-    anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
-    readDocumentLinks(anchors, urls, titles, keepRepeats);
+    QSet<QString> seen;
+    for (const core::HtmlElement& anchor : anchors) {
+        // A link the text ends inside (a page cut short) is none: its end, and maybe its title's, never came.
+        if (!anchor.hasAttribute(QStringLiteral("href")) ||
+            IsInPageLink(anchor.href(), anchor.hasAttribute(QStringLiteral("onclick"))) || anchor.endsWithTheText())
+            continue;
+        urls.append(QString());
+        titles.append(QString());
+        readLink(anchor, keepRepeats ? nullptr : &seen, urls.last(), titles.last());
+    }
     return true;
+}
+
+QString LinkHarvester::ChapterAnchorsMarkup(const QString& html)
+{
+    const core::HtmlDocument doc(html);
+    QString out;
+    for (const core::HtmlElement& anchor : doc.anchors()) {
+        if (!anchor.hasAttribute(QStringLiteral("href")) ||
+            IsInPageLink(anchor.href(), anchor.hasAttribute(QStringLiteral("onclick"))) || anchor.endsWithTheText())
+            continue;
+        out += anchor.outerHtml() + QStringLiteral("<br>\r\n");
+    }
+    return out;
 }
 
 StoredAddresses StoredAddresses::fromList(QString list, QList<qsizetype> starts, bool indexed)

@@ -101,15 +101,23 @@ public:
     static bool GetLinks(const QString& html, QStringList& urls, QStringList& titles, const bool& stop,
                          const std::function<void()>& yield = {});
 
-    // The links of a contents page's list (its cut text) as GetLinks reads them from the list's anchors: every
-    // "<a …>…</a>", without images, named anchors and '<a href="#…' links. False when the text holds no anchor;
-    // the arrays are empty when no anchor is a link. Plain lists are read straight from the text, others through
-    // the parsed document (ReadAnchorLinksParsed), with the same result. With keepRepeats a repeated address stays
-    // (the update chooses among repeats once the addresses are resolved).
+    // The links of a contents page's list (its cut text) in document order, as a browser reads the list: every "a"
+    // element with an href the parser builds (none inside a comment, a textarea, a title, a script, a template or
+    // a noscript), but for in-page links ("#…" with no onclick) and a link the text ends inside (a page cut short,
+    // whose title may be cut too), each read as GetLinks reads a link. False when the text holds no "a" element;
+    // the arrays are empty when no anchor is a link. Plain lists are read straight from the text
+    // (PlainAnchorReader), others through the parsed document (ReadAnchorLinksParsed), with the same result. With
+    // keepRepeats a repeated address stays (the update chooses among repeats once the addresses are resolved).
     static bool ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles,
                                 bool keepRepeats = false);
     static bool ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles,
                                       bool keepRepeats = false);
+    // A link to a place in its own page: its address (as the page gives it) begins with "#" and no onclick makes
+    // it open another.
+    static bool IsInPageLink(const QString& address, bool onclick);
+    // The chapter links of a page as ReadAnchorLinks takes them, each written as markup ("<br>" between them), for
+    // GetLinks2.
+    static QString ChapterAnchorsMarkup(const QString& html);
 
     // GetLinks2: the links of a chapter page that may be further pages of the same chapter (same folder, no file
     // download, not skipped, not stored) into subLinks, made absolute against the page's address. False when the

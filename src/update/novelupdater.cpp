@@ -5,6 +5,8 @@
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/html/htmlcleanup.h"
+#include "core/html/htmlelement.h"
+#include "core/html/markuptext.h"
 #include "core/library/novelqueries.h"
 #include "core/text/regex.h"
 #include "core/programcontext.h"
@@ -30,7 +32,6 @@ namespace update {
 namespace {
 
 constexpr int kMaxAuthor = 80;
-const QString kTag = QStringLiteral("<[\\s\\S]+?>");
 const QString kIdeographicSpaces = QStringLiteral("\u3000\u3000");
 
 bool startsWithWebScheme(const QString& text)
@@ -414,16 +415,12 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
                        lowerList.contains(QLatin1Char('.') + hosts_.PrintListHost.toLower() + QLatin1Char('/'));
 
     if (siteA || siteB) {
-        const QStringList tags = allMatches(ListHtml, QStringLiteral("<script src=[\\s\\S]+?.>"));
-        for (const QString& tag : tags) {
-            const bool ownScript = !hosts_.OwnScriptListHost.isEmpty() && tag.contains(ownForm);
-            if (!ownScript && !tag.contains(QLatin1String(".txt")))
+        // The page's script elements as the parser reads them (none in a comment), by their src.
+        for (const core::ScriptElement& script : core::ScriptElements(ListHtml)) {
+            QString src = script.attribute(QLatin1StringView("src")).trimmed();
+            const bool ownScript = !hosts_.OwnScriptListHost.isEmpty() && src.contains(ownForm);
+            if (!ownScript && !src.contains(QLatin1String(".txt")))
                 continue;
-            QString src = core::GetBetween(tag, QStringLiteral("<script src="), QStringLiteral(">"));
-            src.remove(QLatin1Char('"'));
-            src.remove(QLatin1Char('\''));
-            if (src.isEmpty())
-                return;
             const QString slashForm = QLatin1Char('.') + hosts_.SlashScriptHost + QLatin1Char('/');
             if (src.startsWith(QLatin1Char('/')) && !hosts_.SlashScriptHost.isEmpty() && src.contains(slashForm))
                 src = QStringLiteral("http:/") + src;
@@ -451,12 +448,12 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
     }
     if (!siteC)
         return;
-    const QStringList tags = allMatches(
-        ListHtml, QStringLiteral("<script language=\"JavaScript\" type=\"text/JavaScript\"  src=\"/list/[\\s\\S]+?.>"));
     QString acc;
-    for (const QString& tag : tags) {
-        const QString src =
-            core::ResolveUrl(pageUrl_, core::GetBetween(tag, QStringLiteral("src=\""), QStringLiteral("\"")));
+    for (const core::ScriptElement& script : core::ScriptElements(ListHtml)) {
+        const QString path = script.attribute(QLatin1StringView("src")).trimmed();
+        if (!path.startsWith(QLatin1String("/list/")))
+            continue;
+        const QString src = core::ResolveUrl(pageUrl_, path);
         state_.bIsGetFail = false;
         const QByteArray bytes = fetcher_.HttpGetBytes(src);
         if (bytes.isEmpty() || state_.bIsGetFail) {
@@ -484,21 +481,12 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
 
 void NovelUpdater::ApplyBaseHref(const QString& ListHtml)
 {
-    // A pass over a long page: aside, on a copy.
+    // A pass over a long page: aside, on a copy. The base element the parser reads (none in a comment).
     QString base;
-    core::runAside(
-        [&base, ListHtml] {
-            const core::Regex re(QStringLiteral("<base href=[\\s\\S]+?>"));
-            re.forEachMatch(ListHtml, [&base](const core::Regex::Match& m) {
-                base = m.captured();
-                return false;
-            });
-        },
-        [this] { yield(); }, ListHtml.size());
+    core::runAside([&base, ListHtml] { base = core::HtmlElement::hrefAddress(core::FirstBaseHref(ListHtml)); },
+                   [this] { yield(); }, ListHtml.size());
     if (base.isEmpty())
         return;
-    for (const char* piece : {"<base href=", "/>", ">", "'", "\"", " "})
-        base.remove(QString::fromLatin1(piece));
     // A relative base address is read against the page's own, as a browser reads it.
     base = core::ResolveUrl(pageUrl_, base);
     if (!startsWithWebScheme(base))
@@ -584,27 +572,22 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
     if (!decoded)
         page.clear(); // nothing garbled becomes an author or a synopsis
 
+    // The author and the synopsis as the page shows them: its markup read by the parser (a comment, a script or a
+    // quoted ">" leaves nothing in them; references are their characters).
     QString author;
     if (!rule.AuthorStart.isEmpty() && !rule.AuthorEnd.isEmpty()) {
-        author = core::RegExpRemove(kTag, core::GetBetweenLast(page, rule.AuthorStart, rule.AuthorEnd));
-        if (author.contains(QLatin1Char('>')))
-            author = core::AfterLast(author, QStringLiteral(">"));
-        for (const char* piece : {"&nbsp;", "|", "\r", "\n", "\t"})
-            author.remove(QString::fromLatin1(piece));
+        author = core::MarkupText(core::GetBetweenLast(page, rule.AuthorStart, rule.AuthorEnd));
+        for (QChar c : {QChar(0xA0), QChar(u'|'), QChar(u'\r'), QChar(u'\n'), QChar(u'\t')})
+            author.remove(c);
         author = trimSpaces(author);
     }
 
     QString brief;
     if (!rule.BriefStart.isEmpty() && !rule.BriefEnd.isEmpty()) {
-        brief = core::GetBetweenLast(page, rule.BriefStart, rule.BriefEnd);
-        for (const char* br : {"<br>", "<br />", "<br/>"})
-            brief.replace(QString::fromLatin1(br), QStringLiteral("\r\n"));
-        brief = core::RegExpRemove(kTag, brief);
-        if (brief.contains(QLatin1Char('>')))
-            brief = core::AfterLast(brief, QStringLiteral(">"));
-        if (brief.contains(QLatin1Char('<')))
-            brief = core::BeforeFirst(brief, QStringLiteral("<"));
-        brief.remove(QStringLiteral("&nbsp;"));
+        core::MarkupTextOptions breaks;
+        breaks.lineBreaks = true;
+        brief = core::MarkupText(core::GetBetweenLast(page, rule.BriefStart, rule.BriefEnd), breaks);
+        brief.remove(QChar(0xA0));
         brief.remove(QLatin1Char(' '));
         brief.remove(QLatin1Char('\t'));
         brief.remove(QChar(0x3000));

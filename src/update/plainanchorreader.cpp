@@ -1,21 +1,23 @@
 #include "update/plainanchorreader.h"
 
-#include "core/text/charset.h"
 #include "core/html/htmlelement.h"
+#include "core/html/markupscan.h"
 #include "core/tasks/runaside.h"
+#include "core/text/charset.h"
 #include "core/text/stringroutines.h"
+#include "update/linkharvester.h"
 
 #include <QVarLengthArray>
 
 #include <atomic>
+#include <initializer_list>
 
 namespace update {
 
 namespace {
 
-// The general road joins the anchors with "||" and removes "<img…>", "<a name…<a" and '<a href="#…</a>' from the
-// joined text before it is parsed. A plain anchor holds no "<" but at its ends, so only the last two can touch it;
-// they are mirrored below.
+using core::MarkupScan;
+using namespace Qt::StringLiterals;
 
 bool isTagSpace(char16_t c)
 {
@@ -25,31 +27,6 @@ bool isTagSpace(char16_t c)
 char16_t lowerAscii(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-// True when `text` has the lower-case ASCII word at `at`, letter case ignored (as the passes' patterns do).
-bool hasWordAt(QStringView text, qsizetype at, QLatin1StringView word)
-{
-    if (at + word.size() > text.size())
-        return false;
-    for (qsizetype i = 0; i < word.size(); ++i)
-        if (lowerAscii(text[at + i].unicode()) != char16_t(word[i].unicode()))
-            return false;
-    return true;
-}
-
-// The next "<a " or "</a>" (letter case ignored) at or after `from`, or -1.
-qsizetype findWord(QStringView text, QLatin1StringView word, qsizetype from)
-{
-    while (from < text.size()) {
-        const qsizetype lt = core::IndexOfChar(text, u'<', from);
-        if (lt < 0)
-            return -1;
-        if (hasWordAt(text, lt, word))
-            return lt;
-        from = lt + 1;
-    }
-    return -1;
 }
 
 // Characters the parser handles in ways the reader does not mirror: controls, unpaired surrogates, noncharacters.
@@ -64,13 +41,13 @@ bool isOrdinary(char32_t c)
     return (c & 0xFFFE) != 0xFFFE && c <= 0x10FFFF;
 }
 
-// Between "<a " and "</a>": no other tag, no "||" (the joined text's separator), only ordinary characters.
+// Text or an attribute value of only ordinary characters, and no "<" (which the parser may read as text).
 bool hasPlainCharacters(QStringView inner)
 {
     const qsizetype n = inner.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = inner[i].unicode();
-        if (c == u'<' || (c == u'|' && i + 1 < n && inner[i + 1] == u'|'))
+        if (c == u'<')
             return false;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= n || !QChar::isLowSurrogate(inner[i + 1].unicode()) ||
@@ -199,7 +176,6 @@ public:
             slots_.append(Attribute());
         return slots_[count_++];
     }
-    void dropLast() { --count_; }
     qsizetype size() const { return count_; }
     const Attribute* begin() const { return slots_.cbegin(); }
     const Attribute* end() const { return slots_.cbegin() + count_; }
@@ -209,74 +185,24 @@ private:
     qsizetype count_ = 0;
 };
 
-// The attributes of the opening tag from `at` (just past "<a ") and the index past its ">", or false for anything
-// the parser reports as an error (its recovery is left to it) and for a tag that runs into "</a>".
-bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, Attributes& attrs, qsizetype& textStart)
+// The attributes as the parser keeps them (names in lower case, values decoded), or false for a name or value the
+// reader leaves to the parser.
+bool readAttributes(const MarkupScan::Attribute* from, qsizetype count, Attributes& attrs)
 {
-    // No real anchor has this many; the parser's guard against attribute soup starts far beyond.
-    constexpr qsizetype kMaxAttributes = 64;
     attrs.reset();
-    qsizetype i = at;
-    for (;;) {
-        while (i < end && isTagSpace(a[i].unicode()))
-            ++i;
-        if (i >= end)
-            return false;
-        char16_t c = a[i].unicode();
-        if (c == u'>') {
-            textStart = i + 1;
-            return true;
-        }
-        if (c == u'/' || c == u'"' || c == u'\'' || c == u'=' || attrs.size() >= kMaxAttributes)
-            return false;
+    for (qsizetype k = 0; k < count; ++k) {
+        const MarkupScan::Attribute& a = from[k];
         Attribute& attr = attrs.next();
         attr.name.truncate(0);
-        attr.value.truncate(0);
-        while (i < end) {
-            c = a[i].unicode();
-            if (isTagSpace(c) || c == u'/' || c == u'=' || c == u'>')
-                break;
-            if (c == u'"' || c == u'\'')
+        for (QChar c : a.name) {
+            if (c == u'"' || c == u'\'' || c == u'<' || c == u'=')
                 return false;
-            attr.name.append(QChar(lowerAscii(c)));
-            ++i;
+            attr.name.append(QChar(lowerAscii(c.unicode())));
         }
-        while (i < end && isTagSpace(a[i].unicode()))
-            ++i;
-        if (i >= end || a[i] == u'/')
+        if (!hasPlainCharacters(a.name) || !hasPlainCharacters(a.value) || !decode(a.value, attr.value))
             return false;
-        if (a[i] == u'=') {
-            ++i;
-            while (i < end && isTagSpace(a[i].unicode()))
-                ++i;
-            if (i >= end || a[i] == u'>')
-                return false;
-            c = a[i].unicode();
-            if (c == u'"' || c == u'\'') {
-                const qsizetype close = core::IndexOfChar(a, c, i + 1);
-                if (close < 0 || close >= end || !decode(a.mid(i + 1, close - i - 1), attr.value))
-                    return false;
-                i = close + 1;
-                if (i >= end || (!isTagSpace(a[i].unicode()) && a[i] != u'>'))
-                    return false;
-            } else {
-                const qsizetype from = i;
-                // Quotes, "=" and "`" here are errors the parser keeps as part of the value (unquoted query
-                // strings are common).
-                while (i < end && !isTagSpace(a[i].unicode()) && a[i] != u'>')
-                    ++i;
-                if (i >= end || !decode(a.mid(from, i - from), attr.value))
-                    return false;
-            }
-        }
-        // A repeated attribute is dropped; the first one counts.
-        for (const Attribute* e = attrs.begin(); e + 1 < attrs.end(); ++e) {
-            if (e->name == attr.name) {
-                attrs.dropLast();
-                break;
-            }
-        }
     }
+    return true;
 }
 
 const QString* findAttribute(const Attributes& attrs, QLatin1StringView name)
@@ -291,9 +217,9 @@ const QString* findAttribute(const Attributes& attrs, QLatin1StringView name)
 bool hiddenByMarkup(const Attributes& attrs)
 {
     for (const Attribute& e : attrs) {
-        if (e.name == QLatin1StringView("hidden"))
+        if (e.name == "hidden"_L1)
             return true;
-        if (e.name == QLatin1StringView("style")) {
+        if (e.name == "style"_L1) {
             QString style = e.value.toLower();
             style.remove(QLatin1Char(' '));
             if (style.contains(QLatin1StringView("display:none")))
@@ -346,87 +272,204 @@ QString serialize(const Attributes& attrs, const QString& text)
 
 } // namespace
 
+namespace {
+
+// Where the tree builder puts what comes next, as far as links go: in a table (not in a cell of it) a link is moved
+// out before the table, out of page order.
+enum class Place : char { Body, Table, Cell };
+
+bool isOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
+{
+    for (QLatin1StringView n : names)
+        if (MarkupScan::isNamed(name, n))
+            return true;
+    return false;
+}
+
+// One anchor as the scan found it: its attributes in the shared list, and its text.
+struct Anchor
+{
+    qsizetype firstAttribute = 0;
+    qsizetype attributes = 0;
+    QStringView text;
+};
+
+// The anchors of the text in page order, or false where the tree would not give them in that order, or would give
+// them another text than theirs as written (an anchor holding markup, one in a table's structure, in a template, a
+// noscript or a drawing, or under preformatted text).
+// What a tag means to the reader, told by its first letter (most tags mean nothing).
+enum class Role : char {
+    Other,
+    Anchor,
+    Declined, // its content is no part of the page, or keeps its blanks: the parser reads what it holds
+    Table,
+    Cell,      // td, th, caption
+    TablePart, // tr, tbody, thead, tfoot, col, colgroup
+    InTable    // stays in a table's structure (script, style, form, input, select, textarea)
+};
+
+Role roleOf(QStringView name)
+{
+    if (name.isEmpty())
+        return Role::Other;
+    switch (lowerAscii(name[0].unicode())) {
+    case u'a':
+        return name.size() == 1 ? Role::Anchor : Role::Other;
+    case u't':
+        if (isOneOf(name, {"td"_L1, "th"_L1}))
+            return Role::Cell;
+        if (isOneOf(name, {"tr"_L1, "tbody"_L1, "thead"_L1, "tfoot"_L1}))
+            return Role::TablePart;
+        if (MarkupScan::isNamed(name, "table"_L1))
+            return Role::Table;
+        if (MarkupScan::isNamed(name, "textarea"_L1))
+            return Role::InTable;
+        return MarkupScan::isNamed(name, "template"_L1) ? Role::Declined : Role::Other;
+    case u'c':
+        if (MarkupScan::isNamed(name, "caption"_L1))
+            return Role::Cell;
+        return isOneOf(name, {"col"_L1, "colgroup"_L1}) ? Role::TablePart : Role::Other;
+    case u'n':
+    case u'p':
+    case u'l':
+        return isOneOf(name, {"noscript"_L1, "pre"_L1, "listing"_L1}) ? Role::Declined : Role::Other;
+    case u's':
+    case u'f':
+    case u'i':
+        return isOneOf(name, {"script"_L1, "style"_L1, "select"_L1, "form"_L1, "input"_L1}) ? Role::InTable
+                                                                                            : Role::Other;
+    default:
+        return Role::Other;
+    }
+}
+
+// The anchors of the text in page order, or false where the tree would not give them in that order, or would give
+// them another text than theirs as written (an anchor holding markup, one in a table's structure, in a template, a
+// noscript or a drawing, or under preformatted text).
+bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Attribute>& attributes, bool& unended)
+{
+    unended = false;
+    MarkupScan scan(text);
+    MarkupScan::Token t;
+    QVarLengthArray<Place, 16> places{Place::Body};
+    qsizetype open = -1; // the anchor whose end tag comes next
+    while (scan.next(t)) {
+        if (open >= 0) {
+            if (t.kind == MarkupScan::Kind::Text && anchors[open].text.isNull()) {
+                anchors[open].text = text.sliced(t.from, t.to - t.from);
+                continue;
+            }
+            if (t.kind != MarkupScan::Kind::EndTag || roleOf(t.name) != Role::Anchor)
+                return false;
+            if (anchors[open].text.isNull())
+                anchors[open].text = text.sliced(t.from, 0);
+            open = -1;
+            continue;
+        }
+        if (t.kind != MarkupScan::Kind::StartTag && t.kind != MarkupScan::Kind::EndTag)
+            continue;
+        const Role role = roleOf(t.name);
+        const bool start = t.kind == MarkupScan::Kind::StartTag;
+        if (t.foreign) {
+            if (role == Role::Anchor)
+                return false;
+            continue;
+        }
+        Place& place = places.back();
+        switch (role) {
+        case Role::Declined:
+            if (start)
+                return false;
+            break;
+        case Role::Table:
+            if (!start) {
+                if (place != Place::Body)
+                    places.removeLast();
+            } else {
+                if (place == Place::Table)
+                    places.removeLast(); // a table in a table's structure ends that table
+                places.append(Place::Table);
+            }
+            break;
+        case Role::Cell:
+            if (start && place != Place::Body)
+                place = Place::Cell;
+            else if (!start && place == Place::Cell)
+                place = Place::Table;
+            break;
+        case Role::TablePart:
+            if (place == Place::Cell && (start || !isOneOf(t.name, {"col"_L1, "colgroup"_L1})))
+                place = Place::Table;
+            break;
+        case Role::InTable:
+            break;
+        case Role::Anchor:
+        case Role::Other:
+            if (start && place == Place::Table)
+                return false; // moved before the table, with what it holds
+            break;
+        }
+        if (!start || role != Role::Anchor)
+            continue;
+        if (t.selfClosing)
+            return false;
+        const auto& attrs = scan.attributes();
+        anchors.append({attributes.size(), qsizetype(attrs.size()), QStringView()});
+        for (const MarkupScan::Attribute& a : attrs)
+            attributes.append(a);
+        open = anchors.size() - 1;
+    }
+    // A link the text ends inside (a page cut short) is none: its end, and maybe its title's, never came.
+    if (open >= 0)
+        unended = true;
+    return scan.exact();
+}
+
+} // namespace
+
 bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none)
 {
     links.clear();
-    // The anchors as the general road's first pass matches them: "<a " up to the first "</a>" at least one
-    // character further on.
-    struct Span
-    {
-        qsizetype start;
-        qsizetype close; // where its "</a>" starts
-    };
-    QList<Span> spans;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype start = findWord(cutText, QLatin1StringView("<a "), from);
-        if (start < 0)
-            break;
-        const qsizetype close = findWord(cutText, QLatin1StringView("</a>"), start + 4);
-        if (close < 0)
-            break;
-        spans.append({start, close});
-        from = close + 4;
-    }
-    none = spans.isEmpty();
-
-    // "<a name…<a" takes a named anchor out with the separator after it, up to the next anchor's "<a"; the search
-    // goes on past that "<a", so the next anchor is never taken out this way. The last one stays. Which anchors go
-    // depends on the one before, so it is decided first, in order; each anchor is then read on its own, a long list
-    // in ranges on several threads at once.
-    enum class Kind : char { Read, Named, InPage };
-    QList<Kind> kinds(spans.size(), Kind::Read);
-    bool afterNamed = false;
-    for (qsizetype k = 0; k < spans.size(); ++k) {
-        const QStringView a = cutText.mid(spans[k].start, spans[k].close + 4 - spans[k].start);
-        const bool named = !afterNamed && hasWordAt(a, 0, QLatin1StringView("<a name"));
-        afterNamed = named && k + 1 < spans.size();
-        if (afterNamed)
-            kinds[k] = Kind::Named;
-        else if (hasWordAt(a, 0, QLatin1StringView("<a href=\"#")))
-            kinds[k] = Kind::InPage;
-    }
-    // Each anchor's link is read into its own slot; slots of anchors without a link are closed up afterwards.
-    links.resize(spans.size());
-    QList<bool> isLink(spans.size(), false);
+    QList<Anchor> anchors;
+    QList<MarkupScan::Attribute> attributes;
+    bool unended = false;
+    if (!findAnchors(cutText, anchors, attributes, unended))
+        return false;
+    none = anchors.isEmpty();
+    if (unended)
+        anchors.removeLast();
+    // Each anchor's link is read into its own slot, a long list in ranges on several threads at once; slots of
+    // anchors without a link are closed up afterwards.
+    links.resize(anchors.size());
+    QList<bool> isLink(anchors.size(), false);
     std::atomic<bool> declined{false};
     const auto readRange = [&](qsizetype from, qsizetype to) {
         Attributes attrs;
         QString text;
         for (qsizetype k = from; k < to && !declined; ++k) {
-            const Span& span = spans.at(k);
-            const QStringView a = cutText.mid(span.start, span.close + 4 - span.start);
-            const qsizetype end = a.size() - 4;
-            if (!hasPlainCharacters(a.mid(1, end - 1))) {
+            const Anchor& anchor = anchors.at(k);
+            if (!hasPlainCharacters(anchor.text) ||
+                !readAttributes(attributes.constData() + anchor.firstAttribute, anchor.attributes, attrs) ||
+                !decode(anchor.text, text)) {
                 declined = true;
                 return;
             }
-            if (kinds.at(k) == Kind::Named)
-                continue;
-            if (kinds.at(k) == Kind::InPage) {
-                // Taken out up to its "</a>"; with nothing between the two, the removal would reach the next anchor.
-                if (end <= 10)
-                    declined = true;
-                continue;
-            }
-            qsizetype textStart = 0;
-            if (!readOpeningTag(a, 3, end, attrs, textStart) || !decode(a.mid(textStart, end - textStart), text)) {
-                declined = true;
-                return;
-            }
-            const QString* href = findAttribute(attrs, QLatin1StringView("href"));
+            const QString* href = findAttribute(attrs, "href"_L1);
             if (!href)
+                continue;
+            const QString address = core::HtmlElement::hrefAddress(*href);
+            if (LinkHarvester::IsInPageLink(address, findAttribute(attrs, "onclick"_L1) != nullptr))
                 continue;
             Link& link = links[k];
             isLink[k] = true;
             link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
-            link.href = core::HtmlElement::hrefAddress(*href);
+            link.href = address;
             if (link.href.contains(QLatin1Char('#')))
                 link.outerHtml = serialize(attrs, text);
         }
     };
     // Called on the thread that reads the page (the window thread reads it aside): it has nothing to turn.
-    core::runInRanges(spans.size(), readRange);
+    core::runInRanges(anchors.size(), readRange);
     if (declined)
         return false;
     qsizetype kept = 0;

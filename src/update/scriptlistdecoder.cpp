@@ -1,5 +1,7 @@
 #include "update/scriptlistdecoder.h"
 
+#include "core/html/htmldocument.h"
+#include "core/html/htmlelement.h"
 #include "core/text/stringroutines.h"
 #include "update/textutil.h"
 
@@ -61,17 +63,28 @@ void decodeArrayTable(const ScriptPage& page, QStringList& titles, QStringList& 
 
 void decodeOpenNew(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)
 {
-    const QStringList items =
-        matchItems(core::RegExpMatchList(page.pageText, QStringLiteral("opennew\\('[\\s\\S]+?</a>")));
-    if (items.isEmpty())
-        return;
-    recreate(titles, urls, volumes, items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QStringList parts = inner(items[i], 9, 4).split(QLatin1Char('>'));
-        if (parts.size() > 1)
-            titles[i] = parts[1];
-        urls[i] = unquoted(parts[0].chopped(qMin<qsizetype>(3, parts[0].size())), QLatin1Char('\''));
+    // The links that open their chapter through the page's opennew('…'), as the parser reads them (none in a
+    // comment), titled by their text.
+    QStringList found, names;
+    const QString call = QStringLiteral("opennew('");
+    for (const core::HtmlElement& a : core::HtmlDocument(page.pageText).anchors()) {
+        for (const QString& attribute : {QStringLiteral("onclick"), QStringLiteral("href")}) {
+            const QString value = a.attribute(attribute);
+            const qsizetype at = value.indexOf(call);
+            if (at < 0)
+                continue;
+            const qsizetype from = at + call.size();
+            const qsizetype end = value.indexOf(QLatin1Char('\''), from);
+            found << value.mid(from, end < 0 ? -1 : end - from);
+            names << a.innerText();
+            break;
+        }
     }
+    if (found.isEmpty())
+        return;
+    recreate(titles, urls, volumes, found.size());
+    urls = found;
+    titles = names;
 }
 
 void decodeShowChapter(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)

@@ -1,5 +1,6 @@
 #include "update/volumedetector.h"
 
+#include "core/html/markuptext.h"
 #include "core/text/regex.h"
 #include "core/text/stringroutines.h"
 
@@ -44,22 +45,23 @@ int VolumeDetector::FindVolumeIndexOrdered(qsizetype position, const QList<qsize
 
 namespace {
 
-// A heading's text as a reader sees it: markup gone, every character reference decoded, icon-font characters
-// (private use) dropped, blanks collapsed, and the brackets and quotes the program never keeps in a volume's name
-// removed.
-QString headingText(QString t)
+// A heading's text as a reader sees it (read by the parser: markup and its references gone) made a volume's name:
+// icon-font characters (private use) dropped, blanks collapsed, and the brackets and quotes the program never keeps
+// in a volume's name removed.
+QString volumeName(QString t)
 {
-    static const QString tag = QStringLiteral("<[\\s\\S]+?>");
-    t = core::RegExpRemove(tag, t);
-    if (t.contains(QLatin1Char('>')))
-        t = core::AfterLast(t, QStringLiteral(">"));
-    t = core::RegExpRemove(tag, t);
-    t = core::DecodeHtmlEntities(t);
     t.removeIf([](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
     t = core::CollapseBlanks(t);
     for (QChar c : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('"')})
         t.remove(c);
     return t.trimmed();
+}
+
+// A link inside a heading ("分卷阅读", "展开") is no part of the volume's name, unless it is all the heading holds.
+QString volumeName(const QString& withoutLinks, const std::function<QString()>& withLinks)
+{
+    const QString name = volumeName(withoutLinks);
+    return name.isEmpty() ? volumeName(withLinks()) : name;
 }
 
 } // namespace
@@ -68,10 +70,9 @@ QString VolumeDetector::CleanVolumeTitle(const QString& heading, const QString& 
 {
     QString t = heading.mid(volumeStart.size());
     t.chop(qMin(volumeEnd.size(), t.size()));
-    // A link inside a heading ("分卷阅读", "展开") is no part of the volume's name, unless it is all the heading holds.
-    static const QString link = QStringLiteral("<a[\\s>][\\s\\S]*?</a>");
-    const QString name = headingText(core::RegExpRemove(link, t));
-    return name.isEmpty() ? headingText(t) : name;
+    core::MarkupTextOptions noLinks;
+    noLinks.leaveOutLinks = true;
+    return volumeName(core::MarkupText(t, noLinks), [&t] { return core::MarkupText(t); });
 }
 
 void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& linkUrls, QString& volumeStart,

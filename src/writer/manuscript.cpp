@@ -16,6 +16,7 @@
 #include "core/text/webroutines.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
+#include "download/storedchaptertext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,8 +25,6 @@ namespace writer {
 
 namespace {
 const QString kMain = QStringLiteral("正文");
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 } // namespace
 
 Manuscript::Manuscript(core::ProgramContext& ctx, const QString& novelId) : ctx_(ctx), novelId_(novelId), pages_(ctx) {}
@@ -237,12 +236,12 @@ bool Manuscript::WriteListPageIfChanged()
 namespace {
 // The body the workspace edits: an empty chapter has its markers with nothing between them, which is an empty text,
 // not the whole page.
-QString bodyOf(const QString& page)
+QString bodyOf(const QString& page, const download::StoredChapterText& chapterText = download::StoredChapterText({}))
 {
-    QString body = core::GetBetweenStrict(page, kStart, kEnd);
-    if (body.isEmpty() && !(page.contains(kStart) && page.contains(kEnd)))
-        body = page;
-    return body;
+    // A page an older version wrote from a template without markers gives the text that template's [[Content]]
+    // took, not its heading and navigation.
+    const QString body = chapterText.text(page);
+    return body.isNull() ? page : body;
 }
 } // namespace
 
@@ -268,7 +267,7 @@ QString Manuscript::loadChapterText(qint64 id)
     loadedPage_ = core::StoredPage();
     if (!path.isEmpty())
         core::ReadStoredPage(path, loadedPage_);
-    loaded_ = WorkspaceText::fromBody(bodyOf(loadedPage_.text));
+    loaded_ = WorkspaceText::fromBody(bodyOf(loadedPage_.text, download::StoredChapterText(ctx_)));
     return loaded_.text();
 }
 

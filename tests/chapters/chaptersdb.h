@@ -2,13 +2,13 @@
 // written from a small chapter template, and the main window's tree and list over them.
 #pragma once
 
-#include "testpaths.h"
-#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
-#include "core/storage/recordset.h"
 #include "core/programcontext.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/recordset.h"
 #include "mainwindow/bookwindow.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ class ChaptersDb : public ::testing::Test
 {
 protected:
     static constexpr const char* kTemplate =
-        "<html><head><meta charset=gb2312></head><body><font class=\"article_title\">[[title]]</font>"
+        "<html><head><meta charset=gb2312><!--Pelvora样式--></head><body><font class=\"article_title\">[[title]]</font>"
         "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>";
 
     void SetUp() override
@@ -35,11 +35,11 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
         ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath)) << qPrintable(ctx->DBConnection.error());
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+        QFile schema(testsupport::fixturesDir() + QStringLiteral("/../../model/schema.sql"));
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
         ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
         QDir(home.path()).mkpath(QStringLiteral("chm/000123"));
-        ctx->ArticleTemplate = QString::fromLatin1(kTemplate);
+        ctx->ArticleTemplate = QString::fromUtf8(kTemplate);
         novel("000123", "天下");
     }
 
@@ -64,7 +64,7 @@ protected:
     }
     void page(const QString& novelId, qint64 id, const QString& body, const QString& title)
     {
-        QString text = QString::fromLatin1(kTemplate);
+        QString text = QString::fromUtf8(kTemplate);
         text.replace("[[title]]", title).replace("[[Content]]", body);
         QDir(home.path()).mkpath("chm/" + novelId);
         ASSERT_TRUE(core::WriteTextFile(text, pagePath(novelId, id)));

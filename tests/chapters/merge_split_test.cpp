@@ -73,6 +73,24 @@ TEST_F(MergeSplitTest, TitleInsideABodyTakesTheFirstTitle)
     EXPECT_TRUE(pageText(ids[0]).contains("no markersx首y"));
 }
 
+// A page an older version wrote from a user's template without the body markers gives the merge its text alone: the
+// template's separators, heading and footer do not become text of the merged chapter.
+TEST_F(MergeSplitTest, APageOfATemplateWithoutMarkersGivesTheMergeItsTextAlone)
+{
+    const QString markerless = "<html><head><!--Pelvora样式--><title>[[title]]</title></head><body>"
+                               "<div>| | [[title]] | |</div><div>[[Content]]</div><p>（本章完）</p></body></html>";
+    QDir().mkpath(home.file("usermodel/旧样式"));
+    ASSERT_TRUE(core::WriteTextFile(markerless, home.file("usermodel/旧样式/chaptermodel.htm")));
+    ASSERT_TRUE(core::WriteTextFile(QString(markerless).replace("[[title]]", "第1章").replace("[[Content]]", "甲<br>乙"),
+                                    pagePath("000123", ids[0])));
+    qint64 length = 0;
+    ASSERT_TRUE(ChapterMerger(*ctx).merge("000123", {ids[0], ids[1]}, "首", length));
+    const QString merged = pageText(ids[0]);
+    EXPECT_TRUE(merged.contains("<!--BookContent Start-->甲<br>乙C2<!--BookContent End-->")) << qPrintable(merged);
+    for (const char* words : {"| |", "本章完"})
+        EXPECT_FALSE(merged.contains(QString::fromUtf8(words))) << words;
+}
+
 TEST_F(MergeSplitTest, MergeThatCannotWriteDeletesNothing)
 {
     // A folder where the merged page should go: the write fails whoever runs the test.
@@ -146,6 +164,9 @@ TEST_F(MergeSplitTest, SplitPatternEdges)
     EXPECT_EQ(count, 4);
     ASSERT_EQ(pieces.size(), 4);
     EXPECT_EQ(ChapterSplitter::GetPartTitle(QStringLiteral("&Afr;&Afr;乙")), QStringLiteral("𝔄𝔄乙"));
+    // A title's markup as the parser reads it: a comment holding ">" or a quoted ">" leaves nothing of itself.
+    EXPECT_EQ(ChapterSplitter::GetPlainText(QStringLiteral("第三章 <!-- 注 > 释 --><b title=\"a>b\">夜</b> a>b")),
+              QStringLiteral("第三章 夜 ab"));
 }
 
 TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)

@@ -91,13 +91,15 @@ TEST(ChapterPageTest, AnAnswerBecomesAPreparedChapterOrAReason)
     EXPECT_FALSE(links.contains(QStringLiteral("#top")));
 }
 
-// A page whose text lives in a script asks for that script; its answer (or its failure) decides the text, read in
-// the script's own charset or, when it names none, in its page's.
+// A page whose text lives in a script asks for that script (the one the parser reads, not one in a comment, its src
+// wherever it stands in the tag); its answer (or its failure) decides the text, read in the script's own charset or,
+// when it names none, in its page's.
 TEST(ChapterPageTest, TextFromAScriptComesFromItsOwnAnswer)
 {
     const ChapterRules r = rules();
-    const QByteArray page =
-        core::charset::toGbk("<html><body><div id=content><script src=\"/js/t1.txt\"></script></div></body></html>");
+    const QByteArray page = core::charset::toGbk(
+        "<html><body><!-- <script src=\"/js/old.txt\"></script> --><div id=content><SCRIPT type=text/javascript "
+        "src='/js/t1.txt' charset=gbk></SCRIPT></div></body></html>");
     const QString text = QStringLiteral("脚本里的正文。");
     struct Case
     {

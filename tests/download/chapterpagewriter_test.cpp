@@ -1,6 +1,8 @@
 #include "core/storage/fileroutines.h"
 #include "download/chapterpagewriter.h"
+#include "core/text/pagescript.h"
 #include "download/pagetemplates.h"
+#include "download/storedchaptertext.h"
 
 #include "downloadfixture.h"
 
@@ -196,4 +198,52 @@ TEST_F(ChapterPageWriterTest, PageFilesAreInstalledOnlyWhereMissing)
     EXPECT_EQ(readBytes(QStringLiteral("chm/style.css")), QByteArray("@charset \"UTF-8\";\nmine"));
     EXPECT_TRUE(readBytes(QStringLiteral("chm/bookmark.gif")).startsWith("GIF89a"));
     EXPECT_FALSE(readBytes(QStringLiteral("chm/head.js")).isEmpty());
+}
+
+// A page an older version wrote from a template without the body markers gives back what the template's
+// [[Content]] took, whichever writer wrote it (each charset setting and conversion, each stored form) and whatever the
+// title and the text hold; a page with markers gives what stands between them; a page no known template framed
+// gives nothing. Of two templates that frame a page, the closer one reads it.
+TEST(StoredChapterTextTest, APageWithoutMarkersIsReadByTheTemplateThatWroteIt)
+{
+    const QString separated = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                              "<!--Pelvora样式--><title>[[title]]</title></head><body><div>| | [[title]] | |</div>\r\n"
+                              "<div>[[Content]]</div>\r\n<p>（本章完）</p><div>| | [[title]]</div></body></html>";
+    const QString loose = "<html><body>[[Content]]</body></html>";
+    const download::StoredChapterText reader(QStringList{loose, separated});
+    const struct
+    {
+        const char* setting;
+        const char* charset;
+    } writers[] = {{"gb2312", ""}, {"big5", ""}, {"gb2312", "big5"}, {"big5", "gb2312"}};
+    const struct
+    {
+        const char* title;
+        const char* text;
+    } chapters[] = {
+        {"第1章 标题1", "正文一<br>二&nbsp;三"},
+        {"A < B & \"C\" | |", "<p>（本章完）</p>之后还有<div>| | 正文 | |</div>"},
+        {"", "镕&#128512;"},
+    };
+    for (const auto& w : writers) {
+        for (const auto& c : chapters) {
+            QString charset = QString::fromLatin1(w.charset);
+            const QString text = QString::fromUtf8(c.text);
+            const QString page = core::DecodePage(download::ChapterPageWriter::chapterFileBytes(
+                separated, text, QString::fromUtf8(c.title), QString::fromLatin1(w.setting), charset));
+            SCOPED_TRACE(qPrintable(page));
+            // Under big5 the text itself turns traditional: what was written is read back.
+            const QString written = charset == QLatin1String("big5") && QString::fromLatin1(w.charset).isEmpty()
+                                        ? core::ConvertPageScript(text, true)
+                                        : text;
+            EXPECT_EQ(reader.text(page), written);
+            EXPECT_FALSE(reader.find(page).marked);
+        }
+    }
+    const QString marked = "<html><body><h1>题</h1><!--BookContent Start-->正文<!--BookContent End--></body></html>";
+    const download::StoredChapterText::Span span = reader.find(marked);
+    EXPECT_TRUE(span.marked);
+    EXPECT_EQ(reader.text(marked), "正文");
+    EXPECT_TRUE(reader.text("<html><head></head><body>站点的页面</body></html>").isNull());
+    EXPECT_TRUE(download::StoredChapterText(QStringList{"[[Content]]"}).text("正文").isNull());
 }

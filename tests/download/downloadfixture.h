@@ -2,11 +2,11 @@
 // back what the chapter store wrote.
 #pragma once
 
-#include "testpaths.h"
 #include "core/messagesink.h"
-#include "core/text/charset.h"
 #include "core/programcontext.h"
+#include "core/text/charset.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(data.path());
         ctx->setMessageSink(&sink);
         const QString dbPath = data.file(QStringLiteral("pim.mdb"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), dbPath));
+        ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), dbPath));
         QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(ctx->DBConnection.open(dbPath)) << ctx->DBConnection.error().toStdString();
         ASSERT_TRUE(QDir().mkpath(novelFolder()));

@@ -276,13 +276,19 @@ TEST_F(NovelPageWriterTest, VolumeAndFullTextPages)
     const QString v1 = readGbk(QStringLiteral("chm/000003/vol1.htm"));
     EXPECT_EQ(v1, QStringLiteral("<meta content=\"text/html; charset=gb2312\"><!--Pelvora样式-->分卷阅读1-卷一"
                                  "<!--BookContent Start-->卷文<!--BookContent End--><a href=List.htm>"));
-    ctx->ArticleTemplate = QStringLiteral("[[title]]|[[Content]]|Prior.htm|Next.htm");
+    ctx->ArticleTemplate =
+        QStringLiteral("<!--Pelvora样式-->[[title]]|<!--BookContent Start-->[[Content]]<!--BookContent End-->|Prior.htm|"
+                       "Next.htm");
+    const auto page = [](const QString& title, const QString& links) {
+        return "<!--Pelvora样式-->" + title + "|<!--BookContent Start-->" + QString(title.startsWith("全") ? "全部" : "c") +
+               "<!--BookContent End-->|" + links;
+    };
     ASSERT_TRUE(writer->WriteVolumePage(QStringLiteral("c"), QStringLiteral("v"), kNovel, 3, true));
-    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol3.htm")), QStringLiteral("分卷阅读3-v|c|vol2.htm|List.htm"));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol3.htm")), page("分卷阅读3-v", "vol2.htm|List.htm"));
     ASSERT_TRUE(writer->WriteVolumePage(QStringLiteral("c"), QStringLiteral("v"), kNovel, 2, false));
-    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol2.htm")), QStringLiteral("分卷阅读2-v|c|vol1.htm|vol3.htm"));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol2.htm")), page("分卷阅读2-v", "vol1.htm|vol3.htm"));
     ASSERT_TRUE(writer->WriteFullTextPage(QStringLiteral("全部"), kNovel));
-    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/all.htm")), QStringLiteral("全文阅读|全部|Prior.htm|Next.htm"));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/all.htm")), page("全文阅读", "Prior.htm|Next.htm"));
 }
 
 // After a run that stored chapters after the last, the page on disk is continued by their rows: the same bytes as

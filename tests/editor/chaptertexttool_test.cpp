@@ -1,6 +1,6 @@
 // Find, replace and clean-up over the chapters of a novel on a real data folder and database.
-#include "testpaths.h"
 #include "editor/chaptertexttool.h"
+#include "support/testfolders.h"
 
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
@@ -46,7 +46,7 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
         ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath));
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+        QFile schema(testsupport::fixturesDir() + QStringLiteral("/../../model/schema.sql"));
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
         ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
         QDir(home.path()).mkpath("chm/000123");
@@ -367,6 +367,25 @@ TEST_F(ChapterTextToolTest, AFieldIsWrittenOnlyFromWhatTheRunReadWhenItReachedTh
     }
 }
 
+// A page an older version wrote from a user's template without the body markers: a replace changes the chapter's
+// text alone, never the template's own words around it.
+TEST_F(ChapterTextToolTest, AReplaceInAPageOfATemplateWithoutMarkersChangesItsTextAlone)
+{
+    const QString markerless = "<html><head><!--Pelvora样式--><title>[[title]]</title></head><body>"
+                               "<div>本章 [[title]]</div><div>[[Content]]</div><p>（本章完）</p></body></html>";
+    QDir(home.path()).mkpath("usermodel/旧样式");
+    ASSERT_TRUE(core::WriteTextFile(markerless, home.file("usermodel/旧样式/chaptermodel.htm")));
+    QList<ChapterRow> rows{add("第1章", QString())};
+    const auto written = [&](const QString& text) {
+        return QString(markerless).replace("[[title]]", "第1章").replace("[[Content]]", text);
+    };
+    ASSERT_TRUE(core::WriteTextFile(written("本章说本章"), path(rows[0].id)));
+    tool->inputs.findText = "本章";
+    tool->inputs.replaceText = "此章";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_EQ(text(rows[0].id), written("此章说此章"));
+}
+
 TEST_F(ChapterTextToolTest, PlainReplaceInBodyAndColumns)
 {
     QList<ChapterRow> rows{add("It's ABC", "ABC abc ABC"), add("other", "nothing")};
@@ -399,7 +418,7 @@ TEST_F(ChapterTextToolTest, TitleReplaceRetitlesPagesOfTheShippedStyles)
 {
     // Pages as the program's own styles write them: the title in <title> and in the style's heading.
     for (const char* style : {"vbArticle1.htm", "vbArticle2.htm", "vbArticle3.htm"}) {
-        QString model = core::ReadTextFile(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/") + style);
+        QString model = core::ReadTextFile(testsupport::fixturesDir() + QStringLiteral("/../../model/") + style);
         ASSERT_EQ(model.count("[[title]]"), 2) << style;
         QList<ChapterRow> rows{add("第1章 旧", QString())};
         ASSERT_TRUE(core::WriteTextFile(

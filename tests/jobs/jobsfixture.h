@@ -3,15 +3,16 @@
 // that follows, and the checks every library must pass after any kill.
 #pragma once
 
+#include "core/library/jobjournal.h"
+#include "core/library/startupsweep.h"
+#include "core/messagesink.h"
+#include "core/programcontext.h"
 #include "core/storage/chapterfiles.h"
 #include "core/storage/fileroutines.h"
-#include "core/library/jobjournal.h"
-#include "core/messagesink.h"
 #include "core/storage/recordset.h"
-#include "core/programcontext.h"
-#include "core/library/startupsweep.h"
 #include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,7 +81,7 @@ protected:
     {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(PELVORA_JOBCHILD), arguments);
+        child.start(testsupport::builtProgram(PELVORA_JOBCHILD), arguments);
         EXPECT_TRUE(child.waitForFinished(180000));
         EXPECT_TRUE(child.exitStatus() == QProcess::CrashExit || child.exitCode() == 0)
             << "exit code " << child.exitCode();

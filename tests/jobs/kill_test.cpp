@@ -2,6 +2,8 @@
 // (the Nth call of one of the job's hooks), the library is then started again, and it must be whole: its file passes
 // the integrity check, every row has its page, every page its row. Each test prints its kill points and what held.
 #include "jobsfixture.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include "ebooks/chmfixture.h"
 
@@ -63,6 +65,9 @@ class KillTest : public JobsFixture
 
 // An import killed while its rows go in or its pages are written is undone at the next start, with a word; one that
 // ended before the kill is whole.
+// Each kills the job program it started: a process of its own.
+PELVORA_OWN_PROCESS("KillTest.*");
+
 TEST_F(KillTest, AnInterruptedEbookImportIsUndoneAtTheNextStart)
 {
     const QString chm = importBook();
@@ -228,7 +233,7 @@ TEST_F(KillTest, TheCompilerEndsWithAKilledProgramAndItsStagingFolderGoes)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", home.file("bin") + ":" + env.value("PATH"));
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral(PELVORA_JOBCHILD), {"compile", home.path(), "000001"});
+    child.start(testsupport::builtProgram(PELVORA_JOBCHILD), {"compile", home.path(), "000001"});
     ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(pidFile).size() > 0; }, 60000));
     const pid_t compiler = home.read("compiler.pid").trimmed().toInt();
     ASSERT_GT(compiler, 0);

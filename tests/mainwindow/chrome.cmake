@@ -14,6 +14,5 @@ if(TARGET test_mainwindow_parts AND TARGET pelvora_model)
 endif()
 # One real later start of the program hands its address to a running first one.
 if(TARGET test_mainwindow AND TARGET pelvora)
-  target_compile_definitions(test_mainwindow PRIVATE PELVORA_BINARY="$<TARGET_FILE:pelvora>")
-  add_dependencies(test_mainwindow pelvora)
+  pelvora_test_program(test_mainwindow PELVORA_BINARY pelvora)
 endif()

@@ -1,14 +1,21 @@
 #include "libraryfixture.h"
 
+#include "core/library/gonechapters.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/text/pagetitle.h"
 #include "core/text/stringroutines.h"
+#include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
+#include "download/storedchaptertext.h"
+#include "core/html/htmlcleanup.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <memory>
 
 using reading::ChapterConverter;
 using reading::FullTextPage;
@@ -77,6 +84,39 @@ TEST_F(Conversion, APageTakesTheTitleItsRowHoldsWhenTheRunReachesIt)
     ctx->yieldHook = {};
     EXPECT_EQ(core::PageTitleText(core::ReadPageFile(path(ids[0]))), "第1章");
     EXPECT_EQ(core::PageTitleText(core::ReadPageFile(path(ids[1]))), "改名之章");
+}
+
+// While the run yields before its first chapter, the second chapter goes to another novel, the third is deleted and
+// the HTML editor takes the fourth: the run converts the first, leaves the others as they are and names them at its
+// end, never counting them among the chapters that held nothing to convert.
+TEST_F(Conversion, ChaptersTakenAwayOrHeldDuringTheRunAreLeftAndNamed)
+{
+    pick({1, 2, 3, 4});
+    const QString moved = dir.file(QStringLiteral("chm/000013/%1.htm").arg(ids[1]));
+    std::unique_ptr<core::EditedPages::Hold> held;
+    int turns = 0;
+    ctx->yieldHook = [&] {
+        if (++turns != 1)
+            return;
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set NovelID='000013' where id=?", {ids[1]}));
+        ASSERT_TRUE(QDir().mkpath(dir.file("chm/000013")));
+        ASSERT_TRUE(QFile::rename(path(ids[1]), moved));
+        ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novelcontent where id=?", {ids[2]}));
+        ASSERT_TRUE(QFile::remove(path(ids[2])));
+        held = std::make_unique<core::EditedPages::Hold>(ctx->editedPages, path(ids[3]));
+    };
+    sink.messages.clear();
+    EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::ToTraditional));
+    ctx->yieldHook = {};
+    held.reset();
+    EXPECT_TRUE(core::ReadPageFile(path(ids[0])).contains("發展 1"));
+    EXPECT_TRUE(core::ReadPageFile(moved).contains("发展 2"));
+    EXPECT_FALSE(QFile::exists(path(ids[2])));
+    EXPECT_TRUE(core::ReadPageFile(path(ids[3])).contains("发展 4"));
+    EXPECT_EQ(status.last(), "转换完成");
+    EXPECT_EQ(sink.messages,
+              QStringList{ChapterConverter::heldText({"第4章"}) + "\n\n" +
+                          core::GoneChapters::said({"第2章（已移至《武动乾坤》）", "第3章（已删除）"}, "转换")});
 }
 
 TEST_F(Conversion, Big5AndBackChangeDeclarationEncodingAndScript)
@@ -189,34 +229,41 @@ TEST_F(Conversion, UnreadOnlyTextWithNothingUnread)
     EXPECT_EQ(sink.messages.last(), QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节"));
 }
 
-// A chapter template without its body markers is refused by every conversion, with the reason, before a page is
-// touched. A page an earlier template wrote without them comes back, once the markers are there, as its text alone:
-// the template's navigation and heading never move into it, and a bookmark's anchor stays before its passage.
-TEST_F(Conversion, ATemplateWithoutBodyMarkersIsRefusedAndItsPagesComeBackWhole)
+// A user's chapter template without the body markers (saved by an earlier version, or edited outside the program) is
+// not used: 按当前设置样式转换 writes the page from the program's own template instead, and says nothing against it.
+// A page that template wrote comes back as its chapter's text alone, by every reader of stored pages: never the
+// template's separators, heading and footer, and a bookmark's anchor stays before its passage.
+TEST_F(Conversion, APageOfATemplateWithoutBodyMarkersComesBackAsItsTextAlone)
 {
-    const QString usable = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
-    ASSERT_TRUE(download::PageTemplates::chapterTemplateFault(usable).isEmpty());
-    QString markerless = usable;
-    markerless.remove("<!--BookContent Start-->").remove("<!--BookContent End-->");
+    const QString markerless =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"><!--Pelvora样式-->"
+        "<title>[[title]]</title></head><body><div>| | [[title]] | |</div>\r\n<div>[[Content]]</div>\r\n"
+        "<p>（本章完）</p><div>| | [[title]]</div></body></html>";
+    QDir().mkpath(dir.file("usermodel/旧样式"));
+    ASSERT_TRUE(core::WriteTextFile(markerless, dir.file("usermodel/旧样式/chaptermodel.htm")));
     const QString anchored = "　　山中<br><a name=7></a><img src=\"../bookmark.gif\"></img>天下大事";
-    const QString page = QString(markerless).replace("[[title]]", "第1章").replace("[[Content]]", anchored);
-    core::WriteTextFile(page, path(ids[0]));
+    QString charset;
+    dir.write(QStringLiteral("chm/000012/%1.htm").arg(ids[0]),
+              download::ChapterPageWriter::chapterFileBytes(markerless, anchored, "第1章 标题1", "gb2312", charset));
 
-    ctx->ArticleTemplate = markerless;
-    pick({1});
-    EXPECT_FALSE(ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle));
-    EXPECT_TRUE(sink.messages.last().startsWith("当前样式的章节模板无法使用，未转换：缺少标记“<!--BookContent Start-->”"))
-        << sink.messages.last().toStdString();
-    EXPECT_EQ(core::ReadTextFile(path(ids[0])), page);
-    EXPECT_FALSE(window->bIsMakeBook);
-
-    ctx->ArticleTemplate = usable;
-    for (int turn = 0; turn < 2; ++turn) {
-        SCOPED_TRACE(turn);
-        pick({1});
-        ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle);
-        const QString body = core::GetBetween(core::ReadPageFile(path(ids[0])), "<!--BookContent Start-->",
-                                              "<!--BookContent End-->");
-        EXPECT_EQ(body, "　　山中<br><a name=\"7\"></a><img src=\"../bookmark.gif\">天下大事");
+    // Every reader gives the text alone, while the template is still the active style's and after it is not.
+    for (const char* style : {"旧样式", "普通样式"}) {
+        SCOPED_TRACE(style);
+        ctx->settings.ArticleStyle = QString::fromUtf8(style);
+        download::PageTemplates::ReloadArticleTemplate(*ctx);
+        const QString page = core::ReadPageFile(path(ids[0]));
+        EXPECT_EQ(ChapterConverter::transform(*ctx, page, ChapterConverter::Restyle), anchored);
+        EXPECT_EQ(ChapterConverter::typesetText(*ctx, page), core::ReformatChapterText(anchored));
+        EXPECT_EQ(FullTextPage::pageText(page, download::StoredChapterText(*ctx)), "　　山中\r\n天下大事");
     }
+    EXPECT_EQ(sink.messages.size(), 1) << qPrintable(sink.messages.join('|'));
+
+    // 按当前设置样式转换 under 普通样式: the page in the program's own style with the text between its markers.
+    pick({1});
+    EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle));
+    const QString restyled = core::ReadPageFile(path(ids[0]));
+    EXPECT_EQ(core::GetBetween(restyled, "<!--BookContent Start-->", "<!--BookContent End-->"), anchored);
+    for (const char* words : {"| |", "（本章完）"})
+        EXPECT_FALSE(restyled.contains(QString::fromUtf8(words))) << words;
+    EXPECT_EQ(core::PageTitleText(restyled), "第1章");
 }

@@ -1,6 +1,7 @@
 #include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/library/settingsstore.h"
+#include "download/pagetemplates.h"
 #include "reading/templatestore.h"
 #include "support/tempdatadir.h"
 
@@ -13,6 +14,9 @@ namespace {
 // A chapter template the writers can read their pages back from.
 const QString kUsable = QStringLiteral("<html><!--Pelvora样式--><!--BookContent Start-->[[Content]]<!--BookContent End-->"
                                        "</html>");
+// The shipped 简洁样式 of this test's own installation.
+const QString kShipped = QStringLiteral("<html><title>[[title]]</title><!--Pelvora样式--><!--BookContent Start-->"
+                                        "[[Content]]<!--BookContent End--></html>");
 } // namespace
 
 class Templates : public ::testing::Test
@@ -24,7 +28,7 @@ protected:
         ctx->setMessageSink(&sink);
         // The shipped templates in a folder of this test's own.
         QDir().mkpath(dir.file("share/model"));
-        core::WriteTextFile("<html>[[title]][[Content]]</html>", dir.file("share/model/vbArticle2.htm"));
+        core::WriteTextFile(kShipped, dir.file("share/model/vbArticle2.htm"));
         qputenv("PELVORA_SHARE", dir.file("share").toUtf8());
     }
     void TearDown() override { qunsetenv("PELVORA_SHARE"); }
@@ -89,8 +93,7 @@ TEST_F(Templates, SaveRenameAndDelete)
     // installation's template stays as shipped.
     EXPECT_EQ(store.save("子项2", "简洁样式", "", "简洁样式", "new" + kUsable, {}), QStringLiteral("简洁样式"));
     EXPECT_EQ(core::ReadTextFile(dir.file("model/vbArticle2.htm")), "new" + kUsable);
-    EXPECT_EQ(core::ReadTextFile(dir.file("share/model/vbArticle2.htm")),
-              QStringLiteral("<html>[[title]][[Content]]</html>"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("share/model/vbArticle2.htm")), kShipped);
     EXPECT_EQ(store.templatePath("子项2", "简洁样式", ""), dir.file("model/vbArticle2.htm"));
     EXPECT_EQ(store.previewPath("子项2", "简洁样式", ""), dir.file("model/temp.htm"));
     ctx->settings.ArticleStyle = "简洁样式";
@@ -129,15 +132,15 @@ TEST_F(Templates, FindReplaceAndTheActiveTemplate)
 
     ctx->settings.ArticleStyle = "简洁样式";
     TemplateStore::ReloadArticleTemplate(*ctx);
-    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("<html>[[title]][[Content]]</html>"));
+    EXPECT_EQ(ctx->ArticleTemplate, kShipped);
     ctx->settings.ArticleStyle = "gone";
     TemplateStore::ReloadArticleTemplate(*ctx);
-    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("<html>[[title]][[Content]]</html>"));
+    EXPECT_EQ(ctx->ArticleTemplate, kShipped);
     ASSERT_TRUE(store.add("mine"));
-    core::WriteTextFile("m[[Content]]", dir.file("usermodel/mine/chaptermodel.htm"));
+    core::WriteTextFile("m" + kUsable, dir.file("usermodel/mine/chaptermodel.htm"));
     ctx->settings.ArticleStyle = "mine";
     TemplateStore::ReloadArticleTemplate(*ctx);
-    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("m[[Content]]"));
+    EXPECT_EQ(ctx->ArticleTemplate, "m" + kUsable);
 }
 
 // A chapter template without the style marker or the body markers, with them doubled or with more than the chapter's
@@ -172,4 +175,129 @@ TEST_F(Templates, AChapterTemplateTheWritersCannotReadBackIsRefused)
     EXPECT_FALSE(core::FileExists(dir.file("model/vbArticle2.htm")));
     EXPECT_EQ(store.save("栏目A", "A", "", "A", kUsable, {}), QStringLiteral("A"));
     EXPECT_EQ(sink.messages.last(), QStringLiteral("已保存"));
+}
+
+// The markers count as a browser reads the template: comments written as the writers write them, not text of a
+// title, a textarea or a script, not part of an attribute or of a comment a browser ends elsewhere. The refusal names
+// the marker a browser does not find; every other form of markup around the markers leaves the template usable.
+TEST_F(Templates, TheMarkersCountAsABrowserReadsTheTemplate)
+{
+    const QString style = QStringLiteral("<!--Pelvora样式-->");
+    const QString body = QStringLiteral("<!--BookContent Start-->[[Content]]<!--BookContent End-->");
+    const struct
+    {
+        const char* what;
+        QString text;
+        const char* fault; // empty: usable
+    } rows[] = {
+        {"markers as comments in unquoted, single-quoted and valueless attributes and upper-case tags",
+         "<HTML><BODY CLASS=pv-page>" + style + "<DIV CLASS=pv-text id='c' hidden>" + body + "</DIV></BODY></HTML>", ""},
+        {"after a comment a browser ends at once", "<!-->" + style + "<!---->" + body, ""},
+        {"after a comment ended by --!>", "<!-- x --!>" + style + body, ""},
+        {"inside a title", style + "<title>" + body + "</title>", "缺少标记“<!--BookContent Start-->”"},
+        {"inside a textarea", style + "<textarea>" + body + "</textarea>", "缺少标记“<!--BookContent Start-->”"},
+        {"inside an attribute", style + "<div title=\"" + body + "\">x</div>", "缺少标记“<!--BookContent Start-->”"},
+        {"inside a comment begun before", style + "<!-- 旧 " + body, "缺少标记“<!--BookContent Start-->”"},
+        {"the end marker cut by --!>", style + "<!--BookContent Start-->[[Content]]<!--BookContent End--!>",
+         "缺少标记“<!--BookContent End-->”"},
+        {"the style marker as text of a textarea", "<textarea>" + style + "</textarea>" + body,
+         "缺少标记“<!--Pelvora样式-->”"},
+        {"a second start marker as text of a script", style + "<script>var s='<!--BookContent Start-->';</script>" + body,
+         "章节开始标记和结束标记只能各有一个"},
+        {"the markers in different elements", style + "<div><!--BookContent Start-->[[Content]]</div><!--BookContent End-->",
+         "“<!--BookContent Start-->”和“<!--BookContent End-->”之间只能是“[[Content]]”"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(download::PageTemplates::chapterTemplateFault(row.text), QString::fromUtf8(row.fault));
+    }
+}
+
+// The active style's template on disk that the writers cannot read back (an earlier version saved it, or it was edited
+// outside the program) is not used wherever it is loaded: the program's own template writes the pages, and the user
+// is told once, in words naming the style, the file and the missing marker. Mended, it is used again.
+TEST_F(Templates, AnActiveTemplateTheWritersCannotReadBackGivesWayToTheProgramsOwn)
+{
+    const QString file = dir.file("usermodel/旧样式/chaptermodel.htm");
+    const QString markerless = "<html><!--Pelvora样式--><h2>[[title]]</h2>[[Content]]<p>（本章完）</p></html>";
+    QDir().mkpath(dir.file("usermodel/旧样式"));
+    ASSERT_TRUE(core::WriteTextFile(markerless, file));
+    ctx->settings.ArticleStyle = "旧样式";
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    const QString told = download::PageTemplates::refusalText("旧样式", file, "缺少标记“<!--BookContent Start-->”");
+    EXPECT_EQ(sink.messages, QStringList{told});
+    for (const char* words : {"旧样式", "chaptermodel.htm", "<!--BookContent Start-->", "程序自带的章节模板"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(words))) << words;
+    EXPECT_EQ(ctx->ArticleTemplate, download::PageTemplates::builtInChapterTemplate());
+    EXPECT_EQ(download::PageTemplates::chapterTemplate(*ctx), download::PageTemplates::builtInChapterTemplate());
+
+    // Loaded again (the template editor closed, the options saved): nothing new is said.
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(sink.messages.size(), 1);
+    // A template set around the loader is still never written from.
+    ctx->ArticleTemplate = markerless;
+    EXPECT_EQ(download::PageTemplates::chapterTemplate(*ctx), download::PageTemplates::builtInChapterTemplate());
+
+    // Mended, it is used, without a word; broken in another way, that is said.
+    const QString mended = QString(markerless).replace("[[Content]]", "<div><!--BookContent Start-->[[Content]]"
+                                                                      "<!--BookContent End--></div>");
+    ASSERT_TRUE(core::WriteTextFile(mended, file));
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(ctx->ArticleTemplate, mended);
+    EXPECT_EQ(sink.messages.size(), 1);
+    ASSERT_TRUE(core::WriteTextFile(QString(mended).remove("<!--Pelvora样式-->"), file));
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    ASSERT_EQ(sink.messages.size(), 2);
+    EXPECT_TRUE(sink.messages.last().contains("缺少标记“<!--Pelvora样式-->”"));
+    EXPECT_EQ(ctx->ArticleTemplate, download::PageTemplates::builtInChapterTemplate());
+}
+
+// A template is read by what it declares (a byte-order mark, its meta charset), else as UTF-8 where its bytes are
+// UTF-8 throughout, else as GBK: one saved as UTF-8 by another editor, still declaring gb2312, reads as written, and
+// a refusal names the marker it really lacks. The template editor writes it back so it reads the same.
+TEST_F(Templates, ATemplateIsReadByWhatItDeclares)
+{
+    const QString usable = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                           "<!--Pelvora样式--><title>[[title]] 镕</title></head><body><div>天下</div>"
+                           "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>";
+    const QString declaredUtf8 = QString(usable).replace("charset=gb2312", "charset=utf-8");
+    const QString undeclared = QString(usable).remove("<meta http-equiv=\"Content-Type\" "
+                                                      "content=\"text/html; charset=gb2312\">");
+    const struct
+    {
+        const char* what;
+        QString text;
+        QByteArray bytes;
+    } files[] = {
+        {"UTF-8 still declaring gb2312", usable, usable.toUtf8()},
+        {"UTF-8 declaring utf-8", declaredUtf8, declaredUtf8.toUtf8()},
+        {"UTF-8 undeclared", undeclared, undeclared.toUtf8()},
+        {"UTF-8 with its mark", usable, "\xEF\xBB\xBF" + usable.toUtf8()},
+        {"UTF-16 with its mark", usable, core::charset::toUtf16LeWithBom(usable)},
+        {"GBK", usable, core::charset::toGbk(usable)},
+        {"GBK undeclared", undeclared, core::charset::toGbk(undeclared)},
+    };
+    ctx->settings.ArticleStyle = "我的";
+    const QString file = dir.file("usermodel/我的/chaptermodel.htm");
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        dir.write("usermodel/我的/chaptermodel.htm", f.bytes);
+        EXPECT_EQ(download::PageTemplates::readTemplateFile(file), f.text);
+        TemplateStore::ReloadArticleTemplate(*ctx);
+        EXPECT_EQ(ctx->ArticleTemplate, f.text);
+        // Without its end marker it is refused for that, not for the style marker it holds.
+        sink.messages.clear();
+        const QString broken = QString(f.text).remove("<!--BookContent End-->");
+        QByteArray brokenBytes = f.bytes;
+        brokenBytes.replace("<!--BookContent End-->", "");
+        dir.write("usermodel/我的/chaptermodel.htm",
+                  f.bytes.startsWith("\xFF\xFE") ? core::charset::toUtf16LeWithBom(broken) : brokenBytes);
+        TemplateStore::ReloadArticleTemplate(*ctx);
+        ASSERT_EQ(sink.messages.size(), 1);
+        EXPECT_TRUE(sink.messages[0].contains("缺少标记“<!--BookContent End-->”")) << qPrintable(sink.messages[0]);
+        ctx->ArticleTemplateRefusal.clear();
+        // Written back by the template editor, it reads as it was.
+        ASSERT_TRUE(download::PageTemplates::writeTemplateFile(f.text, file));
+        EXPECT_EQ(download::PageTemplates::readTemplateFile(file), f.text);
+    }
 }

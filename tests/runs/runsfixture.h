@@ -3,15 +3,16 @@
 // are generated chapter by chapter.
 #pragma once
 
-#include "testpaths.h"
 #include "chapters/chapterdeleter.h"
-#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
-#include "core/text/charset.h"
 #include "core/programcontext.h"
+#include "core/storage/dbaccess.h"
+#include "core/text/charset.h"
 #include "download/downloadservice.h"
+#include "runs/runsfakes.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 #include "update/chapterlistpane.h"
 #include "update/chaptersync.h"
 #include "update/newchapterdownload.h"
@@ -20,7 +21,6 @@
 #include "update/poweroff.h"
 #include "update/progresspage.h"
 #include "update/updaterunner.h"
-#include "runs/runsfakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,7 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(home());
         ctx->setMessageSink(&sink);
         const QString dbPath = databasePath();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), dbPath));
+        ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), dbPath));
         QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(ctx->DBConnection.open(dbPath));
         ctx->settings.NovelConnTimeOut = QStringLiteral("5");

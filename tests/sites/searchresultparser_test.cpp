@@ -1,4 +1,5 @@
 #include "sites/searchresultparser.h"
+#include "support/markupforms.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,46 @@ TEST(SearchResultParser, LinksResolveAgainstTheAnsweringPage)
     SearchResultParser::ParseSiteSearchResult("<a class=r href=\"book/102/\">开始阅读</a>", asked, site, 0,
                                               SearchTerms::fromTyped("甲"), single);
     EXPECT_EQ(single.SearchListUrls.value(0), "http://host.example/good/book/102/");
+}
+
+// A search answer in every form sites write markup in gives the results a browser shows: each link the page shows,
+// none from its head, a comment, a textarea, a title, a script or a style, its address read as the parser reads it.
+TEST(SearchResultParser, AnswersInEveryMarkupFormGiveTheResultsABrowserShows)
+{
+    core::SiteRecord s;
+    s.name = QStringLiteral("丙站");
+    s.url = QStringLiteral("http://c.example");
+    s.ContentStart = QStringLiteral("<div id=results>");
+    s.ContentEnd = QStringLiteral("<div id=end>");
+    s.GetTitleLeftStr = QStringLiteral("<a");
+    const QString asked = QStringLiteral("http://c.example/s.php?k=1");
+    QList<testsupport::markupforms::Form> rows = testsupport::markupforms::forms();
+    testsupport::markupforms::Form all{"every form in one answer", QString(), {}, QString()};
+    for (const auto& f : rows) {
+        all.markup += f.markup;
+        all.links += f.links;
+    }
+    rows.append(all);
+    for (const auto& f : rows) {
+        SCOPED_TRACE(f.name);
+        const QString page = QStringLiteral("<html><head><title>搜索结果</title><meta name=keywords content=\"<a "
+                                            "href='no.html'>无</a>\"></head><body><div id=results>") +
+                             f.markup + QStringLiteral("</div><div id=end></div></body></html>");
+        SearchSlots r;
+        SearchResultParser::ParseSiteSearchResult(page, asked, s, 1, {}, r);
+        QStringList names, addresses, expectedNames, expectedAddresses;
+        for (int i = 0; i < r.SearchCount; ++i) {
+            names << r.SearchNovelNames.value(i);
+            addresses << r.SearchListUrls.value(i);
+        }
+        for (const auto& l : f.links) {
+            // A result's name keeps no brackets.
+            QString name = l.title;
+            name.remove(u'<').remove(u'>');
+            expectedNames << name + QStringLiteral("-丙站");
+            expectedAddresses << QStringLiteral("http://c.example/") + l.href;
+        }
+        EXPECT_EQ(names, expectedNames);
+        EXPECT_EQ(addresses, expectedAddresses);
+    }
 }

@@ -1,5 +1,5 @@
-#include "testpaths.h"
 #include "support/fixtureserver.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +105,7 @@ QString normalisedPath(const QString& path)
 
 QByteArray fixtureFile(const char* name)
 {
-    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/tls/") + QLatin1String(name));
+    QFile f(testsupport::fixturesDir() + QStringLiteral("/tls/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(std::string("missing TLS fixture ") + name);
     return f.readAll();

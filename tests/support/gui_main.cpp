@@ -6,9 +6,11 @@
 #include <sys/file.h>
 
 #include "app/boldfaces.h"
+#include "support/testprocess.h"
 
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
+#include "support/endingsignal.h"
 
 namespace {
 
@@ -42,9 +44,13 @@ extern "C" void pelvoraTestProcessSetup() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
+    if (testsupport::listOwnProcess(argc, argv))
+        return 0;
     if (pelvoraTestProcessSetup)
         pelvoraTestProcessSetup();
+    testsupport::reportEndingSignals();
     testing::InitGoogleTest(&argc, argv);
+    testsupport::watchCaseTimes();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     takeDisplay();

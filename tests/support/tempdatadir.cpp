@@ -1,5 +1,5 @@
-#include "testpaths.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ QByteArray TempDataDir::read(const QString& relative) const
 
 QString fixturePath(const QString& relative)
 {
-    return QStringLiteral(PELVORA_FIXTURES_DIR "/") + relative;
+    return (testsupport::fixturesDir() + QStringLiteral("/")) + relative;
 }
 
 QByteArray fixture(const QString& relative)

@@ -279,6 +279,10 @@ TEST(Volumes, CleanTitlesAndGuessMarkers)
     EXPECT_EQ(VolumeDetector::CleanVolumeTitle(QStringLiteral("<h2>[卷二]\r\n</h2>"), "<h2>", "</h2>"),
               QStringLiteral("卷二"));
     EXPECT_EQ(VolumeDetector::CleanVolumeTitle(QStringLiteral("<h2></h2>"), "<h2>", "</h2>"), QString());
+    // Read as the parser reads the heading: a marker that ends inside a tag, a quoted ">" and a comment leave nothing.
+    EXPECT_EQ(
+        VolumeDetector::CleanVolumeTitle(QStringLiteral("<h2 title=\"a>b\">卷三<!-- 旧 > 卷 --></h2>"), "<h2", "</h2>"),
+        QStringLiteral("卷三"));
 
     // Both style6 and vcss on the page: vcss is tried first.
     const QString cut = QStringLiteral("<p class=style6>x</p><td class=vcss>卷一</td><a href=1.htm>1</a>"

@@ -1,3 +1,4 @@
+#include "support/markupforms.h"
 #include "update/contentslist.h"
 #include "update/linkharvester.h"
 #include "update/plainanchorreader.h"
@@ -6,8 +7,61 @@
 #include <gtest/gtest.h>
 
 using namespace update;
+namespace markupforms = testsupport::markupforms;
+
+namespace testsupport::markupforms {
+inline void PrintTo(const Link& l, std::ostream* os)
+{
+    *os << '{' << l.href.toStdString() << ", " << l.title.toStdString() << '}';
+}
+} // namespace testsupport::markupforms
 
 namespace {
+
+// Each form between two links of the list's own, and every form in one list (none may take in what follows it).
+QList<markupforms::Form> listForms()
+{
+    QList<markupforms::Form> rows;
+    markupforms::Form all{"every form in one list", QString(), {}, QString()};
+    for (const markupforms::Form& f : markupforms::forms()) {
+        all.markup += f.markup;
+        all.links += f.links;
+        rows.append(f);
+    }
+    rows.append(all);
+    for (markupforms::Form& f : rows) {
+        f.markup = QStringLiteral("<ul><li><a href=\"0.html\">第零章</a></li>") + f.markup +
+                   QStringLiteral("<li><a href=\"99.html\">末章</a></li></ul>");
+        f.links.prepend({QStringLiteral("0.html"), QStringLiteral("第零章")});
+        f.links.append({QStringLiteral("99.html"), QStringLiteral("末章")});
+    }
+    return rows;
+}
+
+QList<markupforms::Link> asLinks(const QStringList& urls, const QStringList& titles)
+{
+    QList<markupforms::Link> links;
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        links.append({urls[i], titles.value(i)});
+    return links;
+}
+
+// A contents list in every form sites write markup in gives the links a browser shows, in their order, through
+// both readers; the plain reader reads each form itself, so a long list stays fast whatever it holds.
+TEST(LinkHarvester, ListsInEveryMarkupFormGiveTheLinksABrowserShows)
+{
+    for (const markupforms::Form& f : listForms()) {
+        SCOPED_TRACE(f.name);
+        QList<PlainAnchorReader::Link> plain;
+        bool none = true;
+        EXPECT_TRUE(PlainAnchorReader::read(f.markup, plain, none));
+        QStringList urls, titles;
+        ASSERT_TRUE(LinkHarvester::ReadAnchorLinks(f.markup, urls, titles));
+        EXPECT_EQ(asLinks(urls, titles), f.links);
+        ASSERT_TRUE(LinkHarvester::ReadAnchorLinksParsed(f.markup, urls, titles));
+        EXPECT_EQ(asLinks(urls, titles), f.links);
+    }
+}
 
 TEST(LinkHarvester, GetLinksReadsTitlesAddressesAndScriptLinks)
 {
@@ -107,6 +161,32 @@ TEST(LinkHarvester, PlainListsReadAsTheParsedDocumentReadsThem)
         EXPECT_EQ(anchors, LinkHarvester::ReadAnchorLinksParsed(c.cut, parsedUrls, parsedTitles));
         EXPECT_EQ(urls, parsedUrls);
         EXPECT_EQ(titles, parsedTitles);
+    }
+}
+
+// A link the list ends inside (a page cut short) is none, however the list is read: its end, and maybe its title's,
+// never came. A link whose end tag is missing but whose cell ends it is a link.
+TEST(LinkHarvester, ALinkTheListEndsInsideIsNone)
+{
+    const struct
+    {
+        QString list;
+        QList<markupforms::Link> links;
+    } cases[] = {
+        {QStringLiteral("<li><a href=1.html>一</a></li><li><a href=2.html>第二章 山"), {{"1.html", "一"}}},
+        {QStringLiteral("<a href=1.html>一</a><a href=2.html><b>第二章</b> 山\r\n"), {{"1.html", "一"}}},
+        {QStringLiteral("<a href=1.html>一</a><a href=2.html>"), {{"1.html", "一"}}},
+        {QStringLiteral("<a href=1.html>一</a><a href=2.html>第二<b"), {{"1.html", "一"}}},
+        {QStringLiteral("<table><tr><td><a href=1.html>一</td><td><a href=2.html>二</td></tr></table>"),
+         {{"1.html", "一"}, {"2.html", "二"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        QStringList urls, titles;
+        ASSERT_TRUE(LinkHarvester::ReadAnchorLinks(c.list, urls, titles));
+        EXPECT_EQ(asLinks(urls, titles), c.links);
+        ASSERT_TRUE(LinkHarvester::ReadAnchorLinksParsed(c.list, urls, titles));
+        EXPECT_EQ(asLinks(urls, titles), c.links);
     }
 }
 
@@ -237,6 +317,25 @@ TEST_F(SubLinksTest, GetLinks2KeepsFurtherPagesOfTheSameChapter)
     // The https address is another folder than the page's http one.
     EXPECT_EQ(kept, QStringList({"http://h/b/1/3.htm", "http://h/b/1/4.htm", "", "http://h/b/1/2_2.htm", "", "", "", "",
                                  "", "", ""}));
+}
+
+TEST_F(SubLinksTest, ChapterPagesInEveryMarkupFormGiveTheLinksABrowserShows)
+{
+    addNovel("000001", "http://h/b/list.htm");
+    const markupforms::Form all = listForms().constLast();
+    const QString page = QStringLiteral("<html><head><title>第二章</title></head><body><div id=content>正文</div>") +
+                         all.markup + QStringLiteral("</body></html>");
+    QList<LinkRecord> sub;
+    bool stop = false;
+    ASSERT_TRUE(LinkHarvester::GetLinks2(*ctx, "000001", QString(), LinkHarvester::ChapterAnchorsMarkup(page),
+                                         "http://h/b/1/2.htm", sub, stop));
+    QList<markupforms::Link> kept;
+    for (const LinkRecord& r : sub)
+        kept.append({r.Url, r.Title});
+    QList<markupforms::Link> expected = all.links;
+    for (markupforms::Link& l : expected)
+        l.href.prepend(QStringLiteral("http://h/b/1/"));
+    EXPECT_EQ(kept, expected);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+#include "core/data/sitesignrecord.h"
 #include "core/library/novelqueries.h"
 #include "core/text/charset.h"
-#include "core/data/sitesignrecord.h"
+#include "support/markupforms.h"
 #include "support/scopedhook.h"
 #include "update/contentslist.h"
 #include "update/updatefixture.h"
@@ -11,6 +12,7 @@
 
 using namespace update;
 using namespace updatetest;
+namespace markupforms = testsupport::markupforms;
 
 namespace {
 
@@ -178,6 +180,55 @@ TEST_F(NovelUpdaterTest, PageWithoutLinksEndsWithTheStatus)
     // Only in-page anchors: the harvester finds no link.
     EXPECT_EQ(run("000006"), UpdateResult::NoChapters);
     EXPECT_EQ(view.statuses.last(), QStringLiteral("无目录内容"));
+
+    // Anchors the parser reads as a comment's or a textarea's text are none: the list holds no chapter.
+    server.addBytes("/hidden/list.htm",
+                    gbk(QStringLiteral("<html><body><div id=list><!-- <a href=\"1.htm\">第一章</a> --><textarea>"
+                                       "<a href=\"2.htm\">第二章</a></textarea><!--><title><a href=3.htm>第三章</a>"
+                                       "</title></div></body></html>")));
+    addNovel("000009", u("/hidden/list.htm"), "<div id=list>", "</div>");
+    EXPECT_EQ(run("000009"), UpdateResult::NoChapters);
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));
+}
+
+// A list in every form sites write markup in, in every encoding a contents page comes in, gives the chapters a
+// browser shows, in their order: none lost to a comment that ends early, none taken from a textarea, a title, a
+// script or a style.
+TEST_F(NovelUpdaterTest, ListsInEveryMarkupFormAndEncodingGiveTheChaptersABrowserShows)
+{
+    QString list = QStringLiteral("<ul><li><a href=\"0.html\">第零章</a></li>");
+    QList<markupforms::Link> links{{QStringLiteral("0.html"), QStringLiteral("第零章")}};
+    for (const markupforms::Form& f : markupforms::forms()) {
+        list += f.markup;
+        links += f.links;
+    }
+    list += QStringLiteral("</ul>");
+    const QString page = QStringLiteral("<html><head><meta http-equiv=Content-Type content=\"text/html; charset=%1\">"
+                                        "<title>目录</title><!-- <base href=\"http://old.example/\"> --></head>"
+                                        "<body><div id=list>%2</div></body></html>");
+    const struct
+    {
+        const char* folder;
+        QByteArray bytes;
+    } rows[] = {
+        {"gb", gbk(page.arg(QStringLiteral("gbk"), list))},
+        {"utf8", page.arg(QStringLiteral("utf-8"), list).toUtf8()},
+        {"utf16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(page.arg("utf-16", list).utf16()),
+                                                      page.arg("utf-16", list).size() * 2)},
+    };
+    int n = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString path = QStringLiteral("/%1/list.htm").arg(QLatin1String(row.folder));
+        server.addBytes(path, row.bytes);
+        const QString id = QStringLiteral("0000%1").arg(n++);
+        addNovel(id, u(path), "<div id=list>", "</div>");
+        ASSERT_EQ(run(id), UpdateResult::Selected);
+        QList<NewChapter> expected;
+        for (const markupforms::Link& l : links)
+            expected.append({u(QStringLiteral("/%1/").arg(QLatin1String(row.folder)) + l.href), l.title, QString()});
+        EXPECT_EQ(newChapters(), expected);
+    }
 }
 
 TEST_F(NovelUpdaterTest, FeedAsContentsAddressRenamesANamelessNovel)
@@ -197,6 +248,17 @@ TEST_F(NovelUpdaterTest, FeedAsContentsAddressRenamesANamelessNovel)
 
     EXPECT_EQ(run("000008"), UpdateResult::NoChapters);
     EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));
+
+    // A feed after a comment, without a declaration, its titles in CDATA: read as the XML it is.
+    QByteArray commented = testsupport::fixture("update/site/feed/rss.xml");
+    commented = "<!-- 生成 -->\n" + commented.mid(commented.indexOf("<rss"));
+    commented.replace("<title>第二章</title>", "<title><![CDATA[第二章]]></title>");
+    server.addBytes("/feed/commented.xml", commented, "text/xml");
+    addNovel("000012", u("/feed/commented.xml"));
+    ASSERT_EQ(run("000012"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{"http://feeds.example/n/3.htm", "第三章 最新", ""},
+                                                {"http://feeds.example/n/2.htm", "第二章", ""},
+                                                {"http://feeds.example/n/1.htm", "第一章", ""}}));
 }
 
 TEST_F(NovelUpdaterTest, ModeOneRewritesStoredVolumesAndModeThreeStopsWithTheList)
@@ -337,8 +399,9 @@ TEST_F(NovelUpdaterTest, AuthorSynopsisAndCoverWithTheRulesMarkers)
                     gbk(QStringLiteral("<span class=info><a href=\"info.htm\" target=_blank>简介</a></span>"
                                        "<a href=1.htm>第一章</a>")));
     server.addBytes("/info/info.htm",
-                    gbk(QStringLiteral("<p>作者：<b>张三</b></p><div id=intro>第一段<br>第二段&nbsp;</div>"
-                                       "<div id=cover><img src=\"/img/1.htm\" alt=x></div>")));
+                    gbk(QStringLiteral("<p>作者：<b title=\"a>b\">张三</b><!-- 旧名 > 李四 --></p><div id=intro>"
+                                       "第一段<BR/>第二段&nbsp;<!-- <br>广告 --><script>var a = \"<br>x\";</script>"
+                                       "<p>第三段 &amp; 尾</div><div id=cover><img src=\"/img/1.htm\" alt=x></div>")));
     server.addBytes("/img/1.htm", QByteArray("GIF89a-picture"), "image/gif");
     addNovel("000011", u("/info/list.htm"));
     exec("insert into pri_mynovel(MC,ZZ,WJLJ) values('测试小说','旧作者',?)",
@@ -354,8 +417,10 @@ TEST_F(NovelUpdaterTest, AuthorSynopsisAndCoverWithTheRulesMarkers)
     EXPECT_FALSE(ctx->bIsGetOtherInfo);
     EXPECT_EQ(state.CurNovel.Author, QStringLiteral("张三"));
     EXPECT_EQ(value("select Author from book_novel where NovelID='000011'").toString(), QStringLiteral("张三"));
+    // Read as the page shows them: a quoted ">", a comment or a script leaves nothing, a paragraph and a line break
+    // break the synopsis, a reference is its character.
     EXPECT_EQ(value("select Brief from book_novel").toString(),
-              QStringLiteral("\u3000\u3000第一段\r\n\u3000\u3000第二段"));
+              QStringLiteral("\u3000\u3000第一段\r\n\u3000\u3000第二段\r\n\u3000\u3000第三段&尾"));
     // The cover's name would have been a chapter file's: it is renamed, and its real type gives the extension.
     EXPECT_EQ(value("select BookImg from book_novel").toString(), QStringLiteral("cover_1.gif"));
     EXPECT_TRUE(QFileInfo::exists(dir.file("chm/000011/cover_1.gif")));
@@ -562,9 +627,10 @@ TEST_F(NovelUpdaterTest, ScriptBlocksAreListedAndCutOut)
     QStringList scripts;
     QString rest;
     update::ContentsListReader::takeScriptBlocks(page, scripts, rest);
+    // A script the page leaves open runs to its end, as the parser reads it.
     EXPECT_EQ(scripts, QStringList({"<SCRIPT>ad(1)</SCRIPT>", "<script>ad(1)</script>",
-                                    "<script src=x.js><script>ad(1)</script>"}));
-    EXPECT_EQ(rest, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a><script>open("));
+                                    "<script src=x.js><script>ad(1)</script>", "<script>open("}));
+    EXPECT_EQ(rest, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a>"));
 
     // One inline script per chapter line.
     QString lines;

@@ -56,11 +56,16 @@ TEST_F(ScriptListDecoderTest, ArrayTable)
 TEST_F(ScriptListDecoderTest, OpenNewLinks)
 {
     page.ListUrl = QStringLiteral("http://BOOK.opennew.example/list/1.htm");
-    page.pageText = QStringLiteral("<a href=# onclick=\"opennew('http://book.opennew.example/a/1.htm')\">第一章</a>");
+    // A link in a comment is none; the others are read however their attributes are written.
+    page.pageText =
+        QStringLiteral("<!-- <a href=# onclick=\"opennew('http://book.opennew.example/a/0.htm')\">旧</a> -->"
+                       "<a href=# onclick=\"opennew('http://book.opennew.example/a/1.htm')\">第一章</a>"
+                       "<A HREF=\"javascript:opennew('http://book.opennew.example/a/2.htm')\"><b>第二章</b>"
+                       " &amp; 续</A>");
     harvested(5);
     EXPECT_EQ(decoder.DecodeScriptLists(page, titles, urls, volumes), ScriptListDecoder::OpenNew);
-    EXPECT_EQ(titles, QStringList({"第一章"}));
-    EXPECT_EQ(urls, QStringList({"http://book.opennew.example/a/1.htm"}));
+    EXPECT_EQ(titles, QStringList({"第一章", "第二章 & 续"}));
+    EXPECT_EQ(urls, QStringList({"http://book.opennew.example/a/1.htm", "http://book.opennew.example/a/2.htm"}));
 }
 
 TEST_F(ScriptListDecoderTest, ShowChapterAppendsLaterBlocks)

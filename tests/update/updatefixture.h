@@ -1,13 +1,13 @@
 // An update engine on a fresh data folder and database, with a recording main window and a fixture server.
 #pragma once
 
-#include "testpaths.h"
-#include "core/storage/dbaccess.h"
+#include "core/data/recordarrays.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
-#include "core/data/recordarrays.h"
+#include "core/storage/dbaccess.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 #include "update/chooseeverychapter.h"
 #include "update/novelupdater.h"
 
@@ -85,7 +85,7 @@ public:
 
 inline QString schemaText()
 {
-    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+    QFile f(testsupport::fixturesDir() + QStringLiteral("/../../model/schema.sql"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 

@@ -4,6 +4,7 @@
 #include "core/text/charactercount.h"
 #include "core/text/charset.h"
 #include "core/html/htmltree.h"
+#include "core/text/pagescript.h"
 #include "core/text/stringroutines.h"
 
 #include <algorithm>
@@ -432,6 +433,35 @@ qint64 ShownLength(const HtmlTree& tree)
     qint64 pictures = 0;
     const QString shown = shownCharacters(tree, &pictures);
     return CharacterCount(shown, Spelling::Plain) + pictures;
+}
+
+PageMarks ReadPageMarks(const QString& html)
+{
+    PageMarks marks;
+    const auto tree = HtmlTree::parse(html);
+    const QByteArray style = OwnStyleMarker().toUtf8();
+    const QByteArray start = QByteArrayLiteral("<!--BookContent Start-->");
+    const QByteArray end = QByteArrayLiteral("<!--BookContent End-->");
+    std::vector<const GumboNode*> stack{tree->output->document};
+    while (!stack.empty()) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        if (n->type == GUMBO_NODE_COMMENT) {
+            const QByteArrayView written(n->v.text.original_text.data, qsizetype(n->v.text.original_text.length));
+            marks.style += written == style;
+            marks.start += written == start;
+            marks.end += written == end;
+            continue;
+        }
+        const GumboVector* children = n->type == GUMBO_NODE_DOCUMENT ? &n->v.document.children
+                                      : n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE
+                                          ? &n->v.element.children
+                                          : nullptr;
+        if (children)
+            for (unsigned i = children->length; i-- > 0;)
+                stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+    }
+    return marks;
 }
 
 } // namespace core

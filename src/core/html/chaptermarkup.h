@@ -45,4 +45,15 @@ qint64 ShownLength(const QString& html);
 // The same count of a text the parser has read already (its whole tree: a chapter's text, not a page with markers).
 qint64 ShownLength(const HtmlTree& tree);
 
+// The program's marks in a page as the parser reads them: comments written exactly "<!--Pelvora样式-->",
+// "<!--BookContent Start-->" and "<!--BookContent End-->". Marker text a browser reads otherwise is none: inside a
+// title, a textarea, a script or an attribute, or in a comment that a browser ends elsewhere.
+struct PageMarks
+{
+    int style = 0;
+    int start = 0;
+    int end = 0;
+};
+PageMarks ReadPageMarks(const QString& html);
+
 } // namespace core

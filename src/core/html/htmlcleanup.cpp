@@ -3,6 +3,7 @@
 #include "core/html/activecontent.h"
 #include "core/text/pagescript.h"
 #include "core/html/htmldocument.h"
+#include "core/html/markuptext.h"
 #include "core/html/simplepage.h"
 #include "core/text/regex.h"
 #include "core/text/stringroutines.h"
@@ -21,15 +22,6 @@ QString trimSpaces(const QString& text)
     while (to > from && text.at(to - 1) == u' ')
         --to;
     return text.mid(from, to - from);
-}
-
-// Runs one removal or replacement and keeps the first failure for the caller.
-QString replaceTracked(const QString& pattern, const QString& text, const QString& replacement, bool& allOk)
-{
-    bool ok = true;
-    QString result = RegExpReplace(pattern, text, replacement, &ok);
-    allOk = allOk && ok;
-    return result;
 }
 
 void setOk(bool* ok, bool value)
@@ -170,12 +162,9 @@ QString HtmlToText(const QString& html)
 
 QString CleanLatestChapter(const QString& text, bool* ok)
 {
-    bool allOk = true;
-    QString t = replaceTracked(QStringLiteral(R"(<[\s\S]+?>)"), text, QString(), allOk);
-    if (const qsizetype gt = t.indexOf(u'>'); gt >= 0)
-        t = t.mid(gt + 1);
+    // The text as the parser reads it (a piece cut inside a tag leaves none of the tag), references decoded.
+    QString t = MarkupText(text);
     t.remove(QStringLiteral("当前章节"));
-    t = HtmlDecode(t);
     for (const QString& s : {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("《"), QStringLiteral("》")})
         t.remove(s);
     t = trimSpaces(t);
@@ -183,7 +172,7 @@ QString CleanLatestChapter(const QString& text, bool* ok)
     for (const QString& label : {QStringLiteral("书名："), QStringLiteral("最新章节："), QStringLiteral("更新时间"),
                                  QStringLiteral("最新更新：")})
         t.remove(label);
-    setOk(ok, allOk);
+    setOk(ok, true);
     return trimSpaces(t);
 }
 

@@ -83,21 +83,20 @@ HtmlElement HtmlDocument::body() const
     return n ? HtmlElement(sharedTree(), n) : HtmlElement();
 }
 
-QList<HtmlElement> HtmlDocument::links() const
+QList<HtmlElement> HtmlDocument::shownElements(bool (*take)(const GumboNode*)) const
 {
     QList<HtmlElement> result;
     const std::shared_ptr<const HtmlTree> t = sharedTree();
     const GumboNode* root = rootElement(*t);
     if (!root)
         return result;
-    // Document order without recursion; links cannot be told apart from other elements without visiting them all.
+    // Document order without recursion; the elements cannot be told apart from others without visiting them all.
     std::vector<const GumboNode*> stack{root};
     while (!stack.empty()) {
         const GumboNode* n = stack.back();
         stack.pop_back();
         const GumboElement& e = n->v.element;
-        if ((e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) && e.tag_namespace == GUMBO_NAMESPACE_HTML &&
-            gumbo_get_attribute(&e.attributes, "href"))
+        if (take(n))
             result.append(HtmlElement(t, n));
         // A template's content is not part of the page, and noscript content is what a browser that runs scripts
         // does not show: neither holds links.
@@ -110,6 +109,22 @@ QList<HtmlElement> HtmlDocument::links() const
         }
     }
     return result;
+}
+
+QList<HtmlElement> HtmlDocument::links() const
+{
+    return shownElements([](const GumboNode* n) {
+        const GumboElement& e = n->v.element;
+        return (e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) && e.tag_namespace == GUMBO_NAMESPACE_HTML &&
+               gumbo_get_attribute(&e.attributes, "href");
+    });
+}
+
+QList<HtmlElement> HtmlDocument::anchors() const
+{
+    return shownElements([](const GumboNode* n) {
+        return n->v.element.tag == GUMBO_TAG_A && n->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+    });
 }
 
 QList<HtmlElement> HtmlDocument::elementsByTagName(const QString& tagName) const

@@ -40,6 +40,8 @@ public:
     // template and noscript content (HtmlElement::href() gives the address as written, innerText() the link's text,
     // outerHtml() its markup).
     QList<HtmlElement> links() const;
+    // Every "a" element in document order, with an href or without, outside template and noscript content.
+    QList<HtmlElement> anchors() const;
     // Elements with the tag name (any letter case; "*" for all) in document order.
     QList<HtmlElement> elementsByTagName(const QString& tagName) const;
 
@@ -47,6 +49,8 @@ public:
     QString bodyInnerText() const;
 
 private:
+    // The elements `take` answers true for, in document order, outside template and noscript content.
+    QList<HtmlElement> shownElements(bool (*take)(const GumboInternalNode*)) const;
     const HtmlTree& tree() const;
     std::shared_ptr<const HtmlTree> sharedTree() const;
 

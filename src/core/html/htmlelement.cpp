@@ -400,6 +400,15 @@ QString HtmlElement::innerHtml() const
     return out;
 }
 
+bool HtmlElement::endsWithTheText() const
+{
+    if (!node_ || !isElement(node_) || node_->v.element.original_end_tag.length)
+        return false;
+    // Still open where the parser met the text's end: there the root element ends too.
+    const GumboNode* root = tree_->output->root;
+    return root && node_->v.element.end_pos.offset >= root->v.element.end_pos.offset;
+}
+
 HtmlElement HtmlElement::parent() const
 {
     if (!node_ || !node_->parent || !isElement(node_->parent))

@@ -54,6 +54,10 @@ public:
     QString outerHtml() const;
     QString innerHtml() const;
 
+    // Whether the element's end never came: no end tag closed it and what it holds runs to the end of the text (a
+    // page cut short inside it).
+    bool endsWithTheText() const;
+
     HtmlElement parent() const;
     QList<HtmlElement> children() const;
     // Descendant elements with the tag name (any letter case; "*" for all), in document order.

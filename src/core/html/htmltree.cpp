@@ -89,7 +89,8 @@ class TagSoupGuard
 public:
     explicit TagSoupGuard(const QByteArray& bytes) : s_(bytes.constData()), n_(size_t(bytes.size())) {}
 
-    QByteArray run(const QByteArray& bytes)
+    // The bytes the parser is given; each cut is noted where it stands in them and in the page.
+    QByteArray run(const QByteArray& bytes, std::vector<HtmlTree::SourceCut>& noted)
     {
         scan();
         if (cuts_.empty())
@@ -99,6 +100,7 @@ public:
         size_t from = 0;
         for (const Cut& c : cuts_) {
             out.append(s_ + from, qsizetype(c.start - from));
+            noted.push_back({size_t(out.size()), size_t(out.size() + c.replacement.size()), c.start, c.end});
             out.append(c.replacement);
             from = c.end;
         }
@@ -135,7 +137,7 @@ private:
             const char c = s_[i + 1];
             if (c == '!') {
                 if (i + 3 < n_ && s_[i + 2] == '-' && s_[i + 3] == '-')
-                    i = skipPast(i + 4, "-->");
+                    i = commentEnd(i);
                 else
                     i = skipPastChar(i + 2, '>');
             } else if (c == '?') {
@@ -231,6 +233,14 @@ private:
         }
         tag.end = n_;
         return tag;
+    }
+
+    // Past a comment that starts at `at`: "<!-->" and "<!--->" end at once, any other at its first "-->" or "--!>".
+    size_t commentEnd(size_t at) const
+    {
+        const size_t close = skipPast(at + 2, "-->");
+        const size_t bang = skipPast(at + 4, "--!>");
+        return std::min(close, bang);
     }
 
     // gumbo checks every attribute against all earlier ones of its tag, so one tag with a hundred thousand attributes
@@ -418,12 +428,15 @@ std::shared_ptr<const HtmlTree> HtmlTree::parse(const QString& html)
     ++parsedHere;
     auto tree = std::make_shared<HtmlTree>();
     const QByteArray bytes = html.toUtf8();
-    tree->utf8 = TagSoupGuard(bytes).run(bytes);
+    tree->utf8 = TagSoupGuard(bytes).run(bytes, tree->cuts);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = allocateInTree;
     options.deallocator = releaseNothing;
     options.userdata = tree.get();
-    options.max_errors = 0; // nobody reads the parse errors; recording them costs time
+    // The parse errors are recorded though nobody reads them: told to record none, gumbo forgets to clear the name of
+    // an attribute without a value that repeats an earlier one, and writes the next attribute's name after it
+    // ("<a hidden hidden href=x>" gets "hiddenhref", and loses its link). Recording them costs no measurable time.
+    options.max_errors = -1;
     tree->output = gumbo_parse_with_options(&options, tree->utf8.constData(), size_t(tree->utf8.size()));
     return tree;
 }
@@ -499,6 +512,20 @@ void giveBlock(std::pair<char*, size_t> block)
 }
 
 } // namespace
+
+size_t HtmlTree::sourceOffset(const void* at) const
+{
+    const size_t parsed = size_t(static_cast<const char*>(at) - utf8.constData());
+    size_t shift = 0; // what the cuts before `parsed` took out, less what they put in
+    for (const SourceCut& c : cuts) {
+        if (parsed < c.parsedFrom)
+            break;
+        if (parsed < c.parsedTo)
+            return c.sourceFrom;
+        shift = c.sourceTo - c.parsedTo;
+    }
+    return parsed + shift;
+}
 
 HtmlTree::~HtmlTree()
 {

@@ -30,8 +30,18 @@ struct HtmlTree
     // deep tree when it is destroyed.
     void* allocate(size_t size);
 
+    // Where a byte the nodes point at stands in the page's own UTF-8 (the parsed bytes differ from it only where
+    // tag soup was cut).
+    size_t sourceOffset(const void* at) const;
+
     QByteArray utf8; // the parsed bytes; gumbo's nodes point into them
     GumboOutput* output = nullptr;
+    struct SourceCut
+    {
+        size_t parsedFrom, parsedTo; // the replacement in utf8
+        size_t sourceFrom, sourceTo; // what it replaced in the page's UTF-8
+    };
+    std::vector<SourceCut> cuts;
 
 private:
     std::vector<std::pair<char*, size_t>> blocks_;

@@ -1,5 +1,6 @@
 #include "core/library/contentsbehind.h"
 
+#include "core/storage/contentsbehindnotes.h"
 #include "core/storage/dbaccess.h"
 #include "core/library/ownschema.h"
 
@@ -72,6 +73,41 @@ bool ContentsBehind::isBehind(Database& db, const QString& novelId, QString* why
     if (why)
         *why = FieldText(rs.field(0));
     return true;
+}
+
+ContentsBehind::State ContentsBehind::stateOf(Database& db, const ContentsBehindNotes& notes, const QString& novelId)
+{
+    State state;
+    Recordset rs;
+    if (novelId.isEmpty() || !hasTable(db) ||
+        !OpenRecordset(rs, QStringLiteral("select Generation, Reason from book_contentsbehind where NovelID=?"), db,
+                       {novelId}) ||
+        rs.atEnd())
+        return state;
+    const qint64 generation = FieldInt(rs.field(0));
+    const ContentsBehindNotes::Note note = notes.of(novelId);
+    // Written since the mark was made; the delete that would have said so found no room.
+    if (note.written >= generation)
+        return state;
+    state.behind = true;
+    state.why = note.failure.isEmpty() ? FieldText(rs.field(1)) : note.failure;
+    // Cut short: the mark is one an earlier run left (without a record of the start, a window never opened, any mark
+    // is taken for one), and that run did not close the library as the program closes it. A run that ended cleanly
+    // wrote its pages or failed to; why, when the full disk kept the library from storing it, is not known.
+    state.interrupted = state.why.isEmpty() && (note.atStart < 0 || note.atStart == generation) &&
+                        !note.earlierRunEndedCleanly;
+    return state;
+}
+
+void ContentsBehind::takeStartMarks(Database& db, ContentsBehindNotes& notes)
+{
+    QHash<QString, qint64> marks;
+    Recordset rs;
+    if (hasTable(db) &&
+        OpenRecordset(rs, QStringLiteral("select NovelID, Generation from book_contentsbehind"), db))
+        for (; !rs.atEnd(); rs.MoveNext())
+            marks.insert(FieldText(rs.field(0)), FieldInt(rs.field(1)));
+    notes.takeStartMarks(marks);
 }
 
 QStringList ContentsBehind::novels(Database& db)

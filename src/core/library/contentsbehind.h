@@ -11,6 +11,7 @@
 
 namespace core {
 
+class ContentsBehindNotes;
 class Database;
 
 class ContentsBehind
@@ -29,6 +30,19 @@ public:
     static void writeFailed(Database& db, const QString& novelId, const QString& why);
     // Whether the novel's contents page is behind its rows, and why its last write failed ("" when none did).
     static bool isBehind(Database& db, const QString& novelId, QString* why = nullptr);
+    // The same with what this run of the program knows beside the library (a write whose outcome a full disk kept
+    // the library from storing): a page written since the mark is not behind; why this run's last write failed
+    // comes first; `interrupted` says that no write is known to have failed and the mark is one an earlier run left
+    // that was cut short (killed) before it wrote the page.
+    struct State
+    {
+        bool behind = false;
+        QString why;
+        bool interrupted = false;
+    };
+    static State stateOf(Database& db, const ContentsBehindNotes& notes, const QString& novelId);
+    // The marks there are now, as the window opens: those an earlier run left.
+    static void takeStartMarks(Database& db, ContentsBehindNotes& notes);
     // The novels marked, sorted.
     static QStringList novels(Database& db);
     // The novel is gone.

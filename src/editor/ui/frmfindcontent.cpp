@@ -5,6 +5,7 @@
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
+#include "core/widgets/whileopen.h"
 #include "editor/picturetotext.h"
 #include "mainwindow/bookwindow.h"
 
@@ -182,6 +183,21 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     txtFindText->setText(ctx_.LastFindText);
     txtReplaceText->setText(ctx_.LastReplaceText);
     chkAll->setChecked(LastFindAll);
+    // While open the window stands for the main window's 查找/替换: they are greyed, and come back however it closes
+    // (Esc, 退出, the close box, the program's end); its texts are kept for the next opening.
+    new core::widgets::WhileOpen(
+        this,
+        [this] {
+            tool_.bIsClosing = false;
+            setFindCommands(false);
+        },
+        [this] {
+            tool_.bIsClosing = true;
+            ctx_.LastFindText = txtFindText->text();
+            ctx_.LastReplaceText = txtReplaceText->text();
+            LastFindAll = chkAll->isChecked();
+            setFindCommands(true);
+        });
     optType[0]->setChecked(true);
     setMode(0);
     core::widgets::PrepareForKeyboard(this);
@@ -193,13 +209,6 @@ void frmFindContent::setMode(int mode)
 {
     stack_->setCurrentIndex(mode);
     optType[mode]->setChecked(true);
-}
-
-void frmFindContent::showEvent(QShowEvent* event)
-{
-    tool_.bIsClosing = false;
-    setFindCommands(false);
-    QDialog::showEvent(event);
 }
 
 bool frmFindContent::holdForRun()
@@ -246,11 +255,6 @@ void frmFindContent::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    tool_.bIsClosing = true;
-    ctx_.LastFindText = txtFindText->text();
-    ctx_.LastReplaceText = txtReplaceText->text();
-    LastFindAll = chkAll->isChecked();
-    setFindCommands(true);
     QDialog::closeEvent(event);
 }
 

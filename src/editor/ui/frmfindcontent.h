@@ -77,7 +77,6 @@ public:
     static bool LastFindAll;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 

@@ -11,8 +11,10 @@
 #include "core/programcontext.h"
 #include "core/webscript/pageloads.h"
 #include "core/webscript/pagescript.h"
+#include "core/library/contentsbehind.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
+#include "core/widgets/whileopen.h"
 #include "mainwindow/bosskey.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/commandenabling.h"
@@ -475,6 +477,7 @@ void frmBook::buildPanes()
     page_->beforeNavigate = [this](const QUrl& url, QWebEnginePage::NavigationType type) {
         return PanePage::pageAsked(type) && book_.Web1_BeforeNavigate2(url);
     };
+    page_->noteFor = [this](const QUrl& url) { return book_.paneNote(url); };
     connect(page_->keys(), &PaneKeys::pressed, this, &frmBook::onPaneKey);
 
     for (QWidget* bar : {picSplitter, picVSplit}) {
@@ -695,6 +698,9 @@ void frmBook::Form_Load()
     }
     applyBars();
     page_->loads()->ask(QUrl(QStringLiteral("about:blank")));
+    // The contents pages an earlier run left behind their chapters, as the window opens: the pane tells them from
+    // those this run has still to write.
+    core::ContentsBehind::takeStartMarks(ctx_.DBConnection, ctx_.contentsBehindNotes);
     loadLibrary();
     if (ctx_.settings.bIsNotify == QLatin1String("1")) {
         tray_ = new core::widgets::TrayIcon(this);
@@ -778,6 +784,9 @@ void frmBook::closeEvent(QCloseEvent* event)
     }
     if (ctx_.settings.bIsNotify == QLatin1String("1") && tray_)
         tray_->RemoveTrayIcon();
+    // The program ends: each window still open closes as its close box closes it, so it gives back what it took
+    // (the full-screen reader writes its read marks) while this window is still there.
+    core::widgets::CloseOtherWindows(this);
     event->accept();
 }
 

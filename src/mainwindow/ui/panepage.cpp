@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopedValueRollback>
 #include <QWebChannel>
 #include <QWebEngineUrlRequestInterceptor>
@@ -18,6 +20,7 @@ namespace mainwindow {
 namespace {
 
 const QString kPageScriptName = QStringLiteral("pelvora-page");
+const QString kNoteScriptName = QStringLiteral("pelvora-note");
 
 // Loads of local files go only to the allowed folders; everything else passes.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
@@ -165,6 +168,39 @@ void PanePage::refreshPageScript(const QUrl& url)
     scripts().insert(script);
 }
 
+void PanePage::refreshNote(const QUrl& url)
+{
+    const QString note = noteFor ? noteFor(url) : QString();
+    if (note == note_ && scripts().find(kNoteScriptName).size() == (note.isEmpty() ? 0 : 1))
+        return;
+    for (const QWebEngineScript& s : scripts().find(kNoteScriptName))
+        scripts().remove(s);
+    note_ = note;
+    if (note.isEmpty())
+        return;
+    // The words go in as a string of the script (JSON quoting), and into the document as text, never as markup.
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{note}).toJson(QJsonDocument::Compact));
+    QWebEngineScript script;
+    script.setName(kNoteScriptName);
+    script.setSourceCode(QStringLiteral(R"JS(
+(function (words) {
+    if (!document.body || document.getElementById('%1')) return;
+    var note = document.createElement('div');
+    note.id = '%1';
+    note.setAttribute('role', 'note');
+    note.setAttribute('style', 'margin:0 0 8px 0;padding:6px 10px;border:1px solid #d8b34a;background:#fff6d5;' +
+                      'color:#5a4500;font:14px/1.5 sans-serif;');
+    note.textContent = words;
+    document.body.insertBefore(note, document.body.firstChild);
+})(%2[0]);
+)JS")
+                               .arg(noteElementId(), quoted));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
+}
+
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     const QScopedValueRollback checking(checking_, true);
@@ -173,6 +209,7 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (accepted && isMainFrame) {
         refreshPageScript(url);
+        refreshNote(url);
         loads_->checked(url, pageAsked(type));
     }
     return accepted;

@@ -42,6 +42,11 @@ public:
 
     // Asked of every navigation of the page's main frame; returns true to cancel it.
     std::function<bool(const QUrl&, NavigationType)> beforeNavigate;
+    // The words shown above the page a navigation of the main frame goes to ("" or unset: none), asked of every one
+    // the page lets go on; the page's own text stays as it is.
+    std::function<QString(const QUrl&)> noteFor;
+    // The element that holds them in the shown document.
+    static QString noteElementId() { return QStringLiteral("pv-pane-note"); }
     // Whether the page asked for the navigation (a link, the history, a form), not the window (a load or a reload).
     // What the window asked was its choice when it asked: the engine checks it later, when the reader may have
     // chosen another novel since, and reading it then as a link to its novel would take the tree back to that one.
@@ -68,6 +73,7 @@ protected:
 
 private:
     void refreshPageScript(const QUrl& url);
+    void refreshNote(const QUrl& url);
 
     QWebChannel* channel_;
     PaneKeys* keys_;
@@ -75,6 +81,7 @@ private:
     QStringList allowedFolders_;
     QString dataFolder_;
     QString pageScript_; // the page script the page holds now (empty: none)
+    QString note_;       // the note the page's script shows now (empty: none)
     bool checking_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/windowhelpers.h"
+#include "download/pagetemplates.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -181,7 +182,7 @@ QString frmModel::parentText(QTreeWidgetItem* node) const
 
 void frmModel::showSource(const QString& path)
 {
-    txtContent->setPlainText(core::ReadTextFile(path));
+    txtContent->setPlainText(download::PageTemplates::readTemplateFile(path));
     core::widgets::HighlightPlaceholders(txtContent);
     txtContent->moveCursor(QTextCursor::Start);
     WebBrowser1->setUrl(QUrl::fromLocalFile(path));
@@ -279,7 +280,7 @@ void frmModel::ShowPreview()
     QString error;
     // The data folder's model/ is made when a system style is first previewed.
     if (!core::EnsureFolder(QFileInfo(path).absolutePath(), &error) ||
-        !core::WriteTextFile(txtContent->toPlainText(), path, &error)) {
+        !download::PageTemplates::writeTemplateFile(txtContent->toPlainText(), path, &error)) {
         ctx_.message(QStringLiteral("预览文件写入失败：") + error, core::MessageIcon::Exclamation);
         return;
     }

@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 #include "app/instanceguard.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -11,6 +13,9 @@
 
 using app::CommandLine;
 using testsupport::waitFor;
+
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("CommandLine.TheProgramPrintsAndEnds");
 
 TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
 {
@@ -150,7 +155,7 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
             env.remove("DISPLAY");
             env.remove("QT_QPA_PLATFORM");
             program.setProcessEnvironment(env);
-            program.start(PELVORA_BINARY, c.line);
+            program.start(testsupport::builtProgram(PELVORA_BINARY), c.line);
             ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 90000));
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             const QString out = QString::fromUtf8(program.readAllStandardOutput());

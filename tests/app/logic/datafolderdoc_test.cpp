@@ -1,8 +1,8 @@
 // The README's section on the data folder names every folder the program writes to, as the program finds it: the
 // e-book folder, which lies outside the data folder, also when PELVORA_HOME names that.
-#include "testpaths.h"
 #include "core/system/paths.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,7 @@ TEST(DataFolderDoc, TheReadmeNamesTheEbookFolderAsTheProgramFindsIt)
     EXPECT_FALSE(folder.startsWith(data)) << "the e-books stay outside the data folder";
     const QString written = "~/" + QDir(home.path()).relativeFilePath(folder) + '/';
 
-    QFile readme(QStringLiteral(PELVORA_SOURCE_DIR "/README.md"));
+    QFile readme(testsupport::sourceDir() + QStringLiteral("/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     const qsizetype start = text.indexOf("\n## Data folder\n");

@@ -4,6 +4,8 @@
 #include "app/startup.h"
 #include "handofffake.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,9 @@ QString commandLineText(const QStringList& arguments)
 }
 
 } // namespace
+
+// Those that start the real program: a process of their own.
+PELVORA_OWN_PROCESS("HandOff.ARealS*");
 
 TEST(HandOff, CommandLineBecomesTheFieldText)
 {
@@ -271,7 +276,7 @@ TEST(HandOff, ARealSecondStartHandsOverAndEnds)
         env.insert("LANG", "C.UTF-8"); // what it prints is Chinese all the same
         env.remove("LC_ALL");
         second.setProcessEnvironment(env);
-        second.start(PELVORA_BINARY, c.arguments);
+        second.start(testsupport::builtProgram(PELVORA_BINARY), c.arguments);
         ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 90000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), c.exitCode) << qPrintable(c.arguments.join(' '));
@@ -323,7 +328,7 @@ TEST(HandOff, ARealStartIsNotStoppedByAnotherUsersLockAndSocket)
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
-    program.start(PELVORA_BINARY, {"addnew", "http://a.com/b/"});
+    program.start(testsupport::builtProgram(PELVORA_BINARY), {"addnew", "http://a.com/b/"});
     ASSERT_TRUE(program.waitForStarted(30000));
     const auto ownerOf = [](const QString& path) {
         struct stat st = {};

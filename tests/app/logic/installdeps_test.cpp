@@ -6,8 +6,8 @@
 // The machine's own tools stand in where they would decide: `id` names the user's groups, `dpkg-query` finds nothing
 // installed, `sudo` refuses or lets in without a password as the case has it, `apt-get` answers as the case has it,
 // `fuser` and `ps` name a lock's holder.
-#include "testpaths.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QFile>
 #include <QProcess>
@@ -92,7 +92,7 @@ protected:
     // a launcher starts it: what it said, everything on one stream, and its exit status.
     QString run(const QProcessEnvironment& env, bool terminal, int* status)
     {
-        const QString script = QStringLiteral(PELVORA_SOURCE_DIR "/scripts/install-deps.sh");
+        const QString script = testsupport::sourceDir() + QStringLiteral("/scripts/install-deps.sh");
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);

@@ -16,8 +16,12 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include "support/testprocess.h"
 
 using app::InstanceGuard;
+
+// They start programs that hold the folder, and kill them: a process of their own each.
+PELVORA_OWN_PROCESS("InstanceGuard.*");
 
 TEST(InstanceGuard, ASecondStartOnTheSameFolderFindsTheFirstAndHandsItsLineOver)
 {

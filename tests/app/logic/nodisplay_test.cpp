@@ -1,12 +1,17 @@
 // The real program started where no window can show: it says so in its own words alone (no line of Qt's platform
 // plugin before them), and ends with status 1 rather than Qt's abort.
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #ifdef PELVORA_BINARY
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("NoDisplay.*");
+
 TEST(NoDisplay, TheProgramSaysWhatIsMissingInItsOwnWords)
 {
     // A display number no server holds here.
@@ -40,7 +45,7 @@ TEST(NoDisplay, TheProgramSaysWhatIsMissingInItsOwnWords)
         env.insert("LANG", "C.UTF-8");
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(PELVORA_BINARY), {});
+        program.start(testsupport::builtProgram(PELVORA_BINARY), {});
         ASSERT_TRUE(program.waitForFinished(60000));
         const QString said = QString::fromUtf8(program.readAllStandardError());
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(said);

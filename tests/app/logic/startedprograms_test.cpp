@@ -1,11 +1,12 @@
 // The programs the real program starts get the environment the user started it with, and nothing it set for itself
 // (the web engine's flags, its sandbox switch as root, the graphics driver's options the engine sets, the Chinese
 // locale written for the libraries before main).
-#include "testpaths.h"
 #include "core/storage/database.h"
 #include "support/environmentdump.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,13 +15,16 @@
 #ifdef PELVORA_BINARY
 // Started under a desktop's locale that is not Chinese, with the user's settings to update every novel at start-up
 // and power the machine off after it, the program hands `systemctl poweroff` exactly the environment it was given.
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("StartedPrograms.*");
+
 TEST(StartedPrograms, GetTheEnvironmentTheUserStartedTheProgramWith)
 {
     testsupport::TempDataDir dir;
     testsupport::FixtureServer server;
     server.addBytes("/book/list.htm", "<html><body><a href='1.htm'>第一章</a></body></html>");
     server.addBytes("/book/1.htm", "<html><body><p>正文。</p></body></html>");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), dir.file("pim.mdb")));
+    ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), dir.file("pim.mdb")));
     QFile::setPermissions(dir.file("pim.mdb"), QFile::ReadOwner | QFile::WriteOwner);
     {
         core::Database db;
@@ -44,7 +48,7 @@ TEST(StartedPrograms, GetTheEnvironmentTheUserStartedTheProgramWith)
     user.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess program;
     program.setProcessEnvironment(user);
-    program.start(PELVORA_BINARY, {});
+    program.start(testsupport::builtProgram(PELVORA_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(30000));
     const std::string seen = systemctl.entries(120000);
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().right(2000).toStdString();

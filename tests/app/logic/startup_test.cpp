@@ -4,8 +4,10 @@
 #include "core/storage/dbaccess.h"
 #include "core/system/paths.h"
 #include "core/library/settingsstore.h"
+#include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,9 +131,41 @@ TEST_F(StartupLibrary, AnUnknownReadingStyleFallsBackInMemoryOnly)
     ctx->settings.ArticleStyle = "普通样式";
     EXPECT_EQ(tpl, Startup::chapterTemplateFor(*ctx));
 
-    dir.write("usermodel/我的/chaptermodel.htm", "<p>[[Content]]</p>");
+    const QString mine = "<!--Pelvora样式--><p><!--BookContent Start-->[[Content]]<!--BookContent End--></p>";
+    dir.write("usermodel/我的/chaptermodel.htm", mine.toUtf8());
     ctx->settings.ArticleStyle = "我的";
-    EXPECT_EQ(Startup::chapterTemplateFor(*ctx), QStringLiteral("<p>[[Content]]</p>"));
+    EXPECT_EQ(Startup::chapterTemplateFor(*ctx), mine);
+}
+
+// A template on disk the writers cannot read back (an earlier version saved it without the body markers) is
+// replaced by the program's own at start-up, and the user is told once the window is up, in one message; the first
+// chapter written after it has its markers.
+TEST_F(StartupLibrary, ATemplateOnDiskWithoutMarkersIsReplacedByTheProgramsOwnWithOneMessage)
+{
+    dir.write("usermodel/旧样式/chaptermodel.htm",
+              core::charset::toGbk("<html><!--Pelvora样式--><h2>| [[title]] |</h2>[[Content]]<p>（本章完）</p></html>"));
+    ctx->settings.ArticleStyle = "旧样式";
+    Startup::loadLibrary(*ctx, *window);
+    EXPECT_EQ(ctx->ArticleTemplate, download::PageTemplates::builtInChapterTemplate());
+    EXPECT_TRUE(sink.messages.isEmpty()); // not before the window is up
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.messages.size(), 1) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(sink.messages[0],
+              download::PageTemplates::refusalText("旧样式", dir.file("usermodel/旧样式/chaptermodel.htm"),
+                                                   "缺少标记“<!--BookContent Start-->”"));
+    EXPECT_EQ(ctx->settings.ArticleStyle, QStringLiteral("旧样式"));
+
+    addNovel("000001", "甲", QVariant());
+    QDir().mkpath(dir.file("chm/000001"));
+    download::ChapterPageWriter writer(*ctx);
+    QString novel = "000001", charset;
+    ASSERT_TRUE(writer.WriteNovelFile(1, "正文", "第一章", novel, charset));
+    EXPECT_TRUE(core::ReadPageFile(dir.file("chm/000001/1.htm"))
+                    .contains("<!--BookContent Start-->正文<!--BookContent End-->"));
+    // Loaded again later the same template is not told again.
+    download::PageTemplates::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(sink.messages.size(), 1);
 }
 
 TEST_F(StartupLibrary, EverySystemStyleKeepsItsOwnTemplate)

@@ -1,4 +1,5 @@
 #include "app/systemlocale.h"
+#include "support/testfolders.h"
 
 #include "support/tempdatadir.h"
 
@@ -142,7 +143,7 @@ QString probe(const QList<std::pair<QString, QString>>& variables, const QString
     if (!arguments.isEmpty())
         env.insert("QT_QPA_PLATFORM", "offscreen");
     probe.setProcessEnvironment(env);
-    probe.start(PELVORA_LOCALE_PROBE, arguments);
+    probe.start(testsupport::builtProgram(PELVORA_LOCALE_PROBE), arguments);
     if (!probe.waitForFinished(ms))
         return "<no answer>";
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();

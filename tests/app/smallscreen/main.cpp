@@ -15,6 +15,7 @@
 #include "smallscreen.h"
 
 #include "app/localefirst.h"
+#include "support/testprocess.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ bool startServer(QProcess& server)
 
 int main(int argc, char** argv)
 {
+    if (testsupport::listOwnProcess(argc, argv))
+        return 0;
     // The locale a bare system or a container has: Qt's own texts (the file dialog's sizes and dates) must come out
     // in Chinese all the same, as the program sets Qt up first thing (Qt Chinese whatever the locale the tests were
     // started under); the C library and what the tests start take C.UTF-8.
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
         qunsetenv(variable);
     qputenv("LANG", "C.UTF-8");
     testing::InitGoogleTest(&argc, argv);
+    testsupport::watchCaseTimes();
     if (const QList<QByteArray> size = qgetenv("PELVORA_TEST_SCREEN").split('x');
         size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
         smallscreen::width = size[0].toInt();

@@ -7,9 +7,9 @@
 // the same command in every window, dialog, popup and file dialog (one table over all the tours), and no toolbar
 // button shows a key; Qt's file dialog shows its sizes and dates in Chinese,
 // its date column wide enough for them.
-#include "testpaths.h"
 #include "libraryfixture.h"
 #include "smallscreen.h"
+#include "support/testfolders.h"
 
 #include "app/assembly.h"
 #include "app/messageboxsink.h"
@@ -42,6 +42,7 @@
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 #include "support/focus.h"
+#include "support/panegesture.h"
 #include "support/runend.h"
 #include "support/shownlabel.h"
 
@@ -55,6 +56,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -681,26 +683,28 @@ protected:
             bool read = false;
             QObject probe;
             auto* poll = new QTimer(&probe);
-            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read, poll] {
+            // It goes on closing popups until the pane is left: a repeated click may bring a second one.
+            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read] {
                 if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    poll->stop();
-                    walkMenu(m, out);
+                    if (!read)
+                        walkMenu(m, out);
                     m->close();
                     read = true;
                 }
             });
             poll->start(20);
-            // As a user does, the click comes on a page that is in: a right click sent while the pane still replaces
-            // its document can be lost with the document it went to.
-            (void)QTest::qWaitFor([&] { return !pane->page()->isLoading(); }, 15000);
             const QPoint at = pane->rect().center();
-            QWidget* target = pane->focusProxy();
-            QTest::mouseMove(target, at);
-            QTest::mousePress(target, Qt::RightButton, {}, at);
-            QTest::mouseRelease(target, Qt::RightButton, {}, at);
-            if (!QTest::qWaitFor([&] { return read; }, 15000))
-                faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click")
-                                                .arg(pane->objectName());
+            const ::testing::AssertionResult shown = testsupport::sendToPane(
+                *pane,
+                [at](QWidget& input) {
+                    QTest::mouseMove(&input, at);
+                    QTest::mousePress(&input, Qt::RightButton, {}, at);
+                    QTest::mouseRelease(&input, Qt::RightButton, {}, at);
+                },
+                [&read] { return read; });
+            if (!shown)
+                faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click (%2)")
+                                                .arg(pane->objectName(), QString::fromUtf8(shown.message()));
             (void)QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
         }
         return out;
@@ -1018,7 +1022,7 @@ void WindowTour::tourLibrary()
     open();
     inspect(form.get());
     // The guide names the bars of the 查看 menu with the menu's own words.
-    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/options.htm"));
+    QFile guide(testsupport::fixturesDir() + QStringLiteral("/../../model/help/options.htm"));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(guide.readAll());
     for (const core::CommandName bar : {cmd::mnuToolbar, cmd::mnuStatusBar, cmd::mnuNav, cmd::mnuCellLine})
@@ -1292,28 +1296,34 @@ TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Web1->page()->isLoading() && w.Web1->focusProxy(); }, 30000));
     ASSERT_EQ(w.book().list().count(), kChapters);
     ASSERT_TRUE(testsupport::activate(&w));
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* at = QApplication::focusWidget();
-        QTest::keyClick(at ? at : &w, key, modifiers);
-    };
     const auto inPane = [&] {
         QWidget* f = QApplication::focusWidget();
         return f && (f == w.Web1 || w.Web1->isAncestorOf(f));
     };
-    const auto focusIs = [&](QWidget* expected) {
-        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000);
+    const auto on = [](QWidget* expected) { return [expected] { return QApplication::focusWidget() == expected; }; };
+    // A key pressed in the pane waits for the page to take it (or for `effect`, where the window takes it first).
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                           const std::function<bool()>& effect = {}) {
+        if (inPane()) {
+            EXPECT_TRUE(testsupport::sendToPane(
+                *w.Web1, [&](QWidget& input) { QTest::keyClick(&input, key, modifiers); }, effect));
+            return;
+        }
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &w, key, modifiers);
     };
+    const auto focusIs = [&](QWidget* expected) { return QTest::qWaitFor(on(expected), 10000); };
     // F6 round the panes and back: tree, list, reading pane, tree; Shift+F6 the other way.
     ASSERT_TRUE(testsupport::focusOn(w.tvwBar));
     press(Qt::Key_F6);
     EXPECT_TRUE(focusIs(w.ListView1));
     press(Qt::Key_F6);
     EXPECT_TRUE(QTest::qWaitFor(inPane, 10000)) << "F6 from the list reaches the reading pane";
-    press(Qt::Key_F6);
+    press(Qt::Key_F6, Qt::NoModifier, on(w.tvwBar));
     EXPECT_TRUE(focusIs(w.tvwBar)) << "F6 leaves the reading pane";
     press(Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
-    press(Qt::Key_F6, Qt::ShiftModifier);
+    press(Qt::Key_F6, Qt::ShiftModifier, on(w.ListView1));
     EXPECT_TRUE(focusIs(w.ListView1)) << "Shift+F6 leaves the reading pane";
     // Into the page by Tab, a few links along: Tab stays in the page, Ctrl+Tab leaves it forwards (the tree, where
     // Tab would come after the page's last link), Ctrl+Shift+Tab backwards (the list).
@@ -1334,18 +1344,19 @@ TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
         EXPECT_TRUE(QTest::qWaitFor([&] { return focusedLink() == QStringLiteral("第6章"); }, 10000))
             << focusedLink().toStdString();
         EXPECT_TRUE(inPane()) << "Tab walks the page's links";
+        QWidget* const left = forward ? static_cast<QWidget*>(w.tvwBar) : static_cast<QWidget*>(w.ListView1);
         if (forward)
-            press(Qt::Key_Tab, Qt::ControlModifier);
+            press(Qt::Key_Tab, Qt::ControlModifier, on(left));
         else
-            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_TRUE(focusIs(forward ? static_cast<QWidget*>(w.tvwBar) : static_cast<QWidget*>(w.ListView1)));
+            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, on(left));
+        EXPECT_TRUE(focusIs(left));
     }
     // Ctrl+Tab from the list goes on as Tab does, into the pane.
     ASSERT_TRUE(testsupport::focusOn(w.ListView1));
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
     // The guide's page on reading names the keys.
-    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/start/read.htm"));
+    QFile guide(testsupport::fixturesDir() + QStringLiteral("/../../model/help/start/read.htm"));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(guide.readAll());
     for (const char* key : {"F6", "Shift+F6", "Ctrl+Tab", "Ctrl+Shift+Tab"})

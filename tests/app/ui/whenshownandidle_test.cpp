@@ -2,6 +2,8 @@
 // event loop is idle, not before and only once: also when the window starts minimised or is never activated.
 #include "app/whenshownandidle.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
@@ -28,6 +30,9 @@ void turnIdle(int ms = 100)
 }
 
 } // namespace
+
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("WhenShownAndIdle.TheProgramSweeps*");
 
 TEST(WhenShownAndIdle, RunsOnceTheWindowWasShownAndTheLoopIsIdleActiveOrNot)
 {
@@ -107,7 +112,7 @@ TEST(WhenShownAndIdle, TheProgramSweepsAfterAStartThatIsNeverActivated)
     if (env.value(QStringLiteral("DISPLAY")).isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(PELVORA_BINARY), {});
+    program.start(testsupport::builtProgram(PELVORA_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(30000));
     const bool swept = testsupport::waitFor(
         [&] { return !QFileInfo::exists(leftover) || program.state() == QProcess::NotRunning; }, 60000);

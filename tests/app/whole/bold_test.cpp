@@ -6,6 +6,8 @@
 // the fonts `make run` installs are there).
 #include "programfixture.h"
 #include "support/locales.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include <QImage>
 #include <QProcess>
@@ -147,6 +149,9 @@ protected:
 
 } // namespace
 
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Locales/BoldTest.*");
+
 TEST_P(BoldTest, TheBoldAPageOrASettingAsksForIsDrawnBold)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty() ||
@@ -162,7 +167,7 @@ TEST_P(BoldTest, TheBoldAPageOrASettingAsksForIsDrawnBold)
         lines += QStringLiteral("<div style=\"background:#%1;margin:4px 0\">%2</div>\n")
                      .arg(line.background & 0xffffff, 6, 16, QLatin1Char('0'))
                      .arg(QString::fromUtf8(line.markup).arg(kChars));
-    QFile model(QStringLiteral(PELVORA_SHARE_DIR "/model/vbArticle1.htm"));
+    QFile model(testsupport::shareDir() + QStringLiteral("/model/vbArticle1.htm"));
     ASSERT_TRUE(model.open(QIODevice::ReadOnly));
     QString page = core::charset::fromGbk(model.readAll());
     page.replace("[[title]]", QStringLiteral("第1章")).replace("[[Content]]", lines);
@@ -204,13 +209,13 @@ TEST_P(BoldTest, TheBoldAPageOrASettingAsksForIsDrawnBold)
     boldBody(steadyInk(main), "粗体");
 
     // Started anew: as bold, and the sheet as the dialog wrote it.
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     ASSERT_TRUE(waitForEnd(60000));
     main = startUnder(locale);
     ASSERT_FALSE(main.isEmpty());
     boldBody(steadyInk(main), "after a restart");
     EXPECT_EQ(home.read("chm/style.css"), sheet);
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     EXPECT_TRUE(waitForEnd(60000));
 }
 

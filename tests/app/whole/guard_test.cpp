@@ -3,6 +3,8 @@
 // A start that cannot make its lock in the data folder says so and does not run.
 // A process of its own: read-only folders are mounted in a private mount namespace before any thread starts.
 #include "programfixture.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include "support/fulldisk.h"
 
@@ -41,7 +43,7 @@ protected:
         if (env.value("DISPLAY").isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PELVORA_BINARY), {});
+        p.start(testsupport::builtProgram(PELVORA_BINARY), {});
         ASSERT_TRUE(p.waitForStarted(30000));
     }
     static bool ended(QProcess& p) { return p.state() == QProcess::NotRunning; }
@@ -65,6 +67,9 @@ protected:
 
 // The first program's runtime folder is not the second's: its own, none (so the data folder's run/), or one it
 // cannot write in. The second finds the first all the same, hands over and ends; the library is updated once.
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("GuardTest.*");
+
 TEST_F(GuardTest, OneProgramRunsWhateverRuntimeFolderEachStartSees)
 {
     QTemporaryDir privateRuntime;

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -35,6 +36,9 @@ class ImportSignalTest : public ProgramTest, public ::testing::WithParamInterfac
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Signals/ImportSignalTest.*");
 
 TEST_P(ImportSignalTest, TheImportIsUndoneAndTheNextStartSaysSo)
 {
@@ -84,7 +88,7 @@ TEST_P(ImportSignalTest, TheImportIsUndoneAndTheNextStartSaysSo)
                    program.state() != QProcess::Running;
         },
         120000));
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(SIGTERM);
     ASSERT_TRUE(waitForEnd(120000));
     said += QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("导入《longbook》时程序被中断，未完成的导入已撤销"))) << qPrintable(said);

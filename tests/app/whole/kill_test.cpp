@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 using wholetest::SignalOnFile;
@@ -43,6 +44,9 @@ protected:
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("KillTest.*");
 
 TEST_F(KillTest, EveryPageAReaderCanOpenIsWholeAfterAKillWhileLargeChaptersAreWritten)
 {
@@ -162,7 +166,7 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
         EXPECT_TRUE(linked(k)) << k;
     EXPECT_TRUE(linked(1));
     EXPECT_EQ(site.answered(QStringLiteral("/b/c%1.htm").arg(last)), 1); // its text was not fetched again
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(SIGTERM);
     EXPECT_TRUE(waitForEnd(60000));
 }
 
@@ -227,7 +231,7 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
                            program.state() != QProcess::Running;
                 },
                 300000));
-            ::kill(pid_t(program.processId()), SIGTERM);
+            signalProgram(SIGTERM);
             ASSERT_TRUE(waitForEnd(120000));
             serveList(c.total);
         }
@@ -253,7 +257,7 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
         // Nothing was fetched: the rows stored are those whose page was in place at the kill.
         EXPECT_EQ(stored(), pagesAtKill);
         EXPECT_EQ(withPages(), pagesAtKill);
-        ::kill(pid_t(program.processId()), SIGTERM);
+        signalProgram(SIGTERM);
         EXPECT_TRUE(waitForEnd(60000));
     }
 }

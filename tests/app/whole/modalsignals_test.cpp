@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <ostream>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -56,6 +57,9 @@ class ModalSignalTest : public ProgramTest, public ::testing::WithParamInterface
 
 } // namespace
 
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Modals/ModalSignalTest.*");
+
 TEST_P(ModalSignalTest, EndsTheProgramAsExitDoes)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
@@ -93,7 +97,7 @@ TEST_P(ModalSignalTest, EndsTheProgramAsExitDoes)
     ASSERT_FALSE(windowTitled(modal.title).isEmpty()) << modal.title << " did not open";
     EXPECT_EQ(runFiles().size(), 2) << qPrintable(runFiles().join(' '));
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(signalProgram(GetParam().signal));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

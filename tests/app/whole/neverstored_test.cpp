@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -121,6 +122,9 @@ protected:
 
 } // namespace
 
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Slots/NeverStoredTest.*");
+
 TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
@@ -147,7 +151,7 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return count(progress) >= kAtSignal || program.state() != QProcess::Running; }, 300000));
     ASSERT_EQ(program.state(), QProcess::Running);
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitCode(), 0);
 
@@ -213,7 +217,7 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     ASSERT_LT(row->words, 0) << qPrintable(clicked) << " came";
     expectNotice(noticeFor(row->id), *row);
 
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(SIGTERM);
     EXPECT_TRUE(waitForEnd(120000));
 }
 

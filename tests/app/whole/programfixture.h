@@ -4,20 +4,21 @@
 #pragma once
 
 #include "core/storage/chapterfiles.h"
-#include "core/storage/fileroutines.h"
-#include "core/text/charset.h"
 #include "core/storage/database.h"
+#include "core/storage/fileroutines.h"
 #include "core/storage/recordset.h"
+#include "core/text/charset.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 #include "support/waitfor.h"
-#include "testpaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
         for (const QFileInfo& f :
              QDir(home.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             f.isDir() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath());
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), home.file("pim.mdb")));
+        ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), home.file("pim.mdb")));
         QFile::setPermissions(home.file("pim.mdb"), QFile::ReadOwner | QFile::WriteOwner);
         core::Database db;
         ASSERT_TRUE(db.open(home.file("pim.mdb")));
@@ -119,7 +120,7 @@ protected:
             env.insert(key, environment.value(key));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(channels);
-        program.start(QStringLiteral(PELVORA_BINARY), {});
+        program.start(testsupport::builtProgram(PELVORA_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(30000));
     }
     // The program holding the folder has turned its event loop (its lock file says so).
@@ -127,6 +128,13 @@ protected:
     {
         const QList<QByteArray> lines = home.read("pelvora.lock").split('\n');
         return lines.size() > 4 && lines[4] == "ready";
+    }
+    // Sends the signal to the program while it runs; false once it has ended. The number of a program that has
+    // ended is 0, and a signal sent to 0 reaches every process of the test run's group: ctest and each test it runs.
+    bool signalProgram(int signal)
+    {
+        const qint64 pid = program.processId();
+        return pid > 0 && ::kill(pid_t(pid), signal) == 0;
     }
     // Turns this thread's loop (the site answers on it) until the program has ended or the time is up.
     bool waitForEnd(int ms)

@@ -64,8 +64,8 @@ private:
                 if (e->len == 0 || !files_.match(QString::fromLocal8Bit(e->name)).hasMatch())
                     continue;
                 if (++seen == at_) {
-                    ::kill(pid_, signal_);
-                    sent_ = true;
+                    // 0 (no program) would signal the whole group of the test run.
+                    sent_ = pid_ > 0 && ::kill(pid_, signal_) == 0;
                     return;
                 }
             }

@@ -2,10 +2,13 @@
 // is the program's own. The web engine's line about its sandbox (switched off, as the program switches it off when it
 // runs as root) stays off it.
 #include "programfixture.h"
+#include "support/testprocess.h"
 
 #include <csignal>
 
 using wholetest::ProgramTest;
+
+PELVORA_OWN_PROCESS("ProgramTest.*");
 
 TEST_F(ProgramTest, TheWebEngineSaysNothingOnTheTerminal)
 {
@@ -19,7 +22,7 @@ TEST_F(ProgramTest, TheWebEngineSaysNothingOnTheTerminal)
         120000))
         << qPrintable(said);
     ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(said);
-    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     ASSERT_TRUE(waitForEnd(120000));
     said += QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << qPrintable(said);

@@ -406,7 +406,7 @@ TEST_F(DialogsTest, PropertiesRetitlePagesOfEveryShippedStyle)
         {"vbArticle2", download::PageTemplates::ReadModelTemplate("vbArticle2.htm")},
         {"vbArticle3", download::PageTemplates::ReadModelTemplate("vbArticle3.htm")},
         {"built-in", download::PageTemplates::builtInChapterTemplate()},
-        {"older", QString::fromLatin1(kTemplate)},
+        {"older", QString::fromUtf8(kTemplate)},
     };
     select({2});
     QString previous = "第二章";

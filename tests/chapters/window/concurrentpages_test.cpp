@@ -4,6 +4,7 @@
 // and when; a split whose question is open while the run passes its chapter stores pieces of the page its question
 // was about, and the run names the chapter it left. A replace over titles and volume names works on what a row holds
 // when the run reaches it, and leaves (and names) a row another command changed after the run read it.
+#include "movedialog.h"
 #include "novelwindow.h"
 
 #include "app/assembly.h"
@@ -12,9 +13,11 @@
 #include "chapters/ui/frmaddcontent.h"
 #include "chapters/ui/frmcontentapart.h"
 #include "chapters/ui/frmvolumeset.h"
+#include "core/library/gonechapters.h"
 #include "core/storage/chapterfiles.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
+#include "core/commands/runnames.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/text/pagetitle.h"
@@ -26,6 +29,7 @@
 #include "mainwindow/ui/frmbook.h"
 #include "support/modaldialog.h"
 #include "support/rungate.h"
+#include "support/runend.h"
 #include "support/waitfor.h"
 
 #include <QAction>
@@ -283,7 +287,7 @@ TEST_F(ConcurrentPages, ASplitWhoseQuestionIsOpenWhileARunPassesItStoresThePageI
 // A merge during 清空图片: the run has read what the novel's pages show and waits before its second chapter; meanwhile
 // 合并章节 joins the last two chapters, the second of which shows two pictures (a PNG and a JPEG). The merged page
 // shows them, the merged-in page is gone. When the run reaches the merged page it clears it, and the pictures go with
-// it: the page removed during the run no longer counts as showing them.
+// it: the page removed during the run no longer counts as showing them. The run names the chapters merged away.
 TEST_F(ConcurrentPages, AMergeDuringClearingPicturesLeavesNoPictureThatNoPageShows)
 {
     const qint64 first =
@@ -330,7 +334,10 @@ TEST_F(ConcurrentPages, AMergeDuringClearingPicturesLeavesNoPictureThatNoPageSho
     }
     expectEveryPicture();
     EXPECT_TRUE(QDir(dir.file("chm/" + kNovel)).entryList({"*.png", "*.jpg"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(asking.messages.isEmpty()) << qPrintable(asking.messages.join('|'));
+    // The chapters merged into others went before the run reached them: named as gone, their text was cleared in
+    // the page they went into.
+    const QString merged = QStringLiteral("末章带图（已删除）");
+    EXPECT_EQ(asking.messages, QStringList{core::GoneChapters::said({merged, merged, merged}, QStringLiteral("处理"))});
 }
 
 // 替换 of 章 by 节 over the titles while 编辑章节属性 renames chapters the run has yet to reach: the run replaces in
@@ -427,4 +434,109 @@ TEST_F(ConcurrentPages, AVolumeNameSetBetweenTheRunsReadAndItsWriteStaysAndIsNam
     EXPECT_EQ(column("Volume", chapters[2]), QStringLiteral("第一部"));
     EXPECT_EQ(asking.messages,
               QStringList{editor::ChapterTextTool::changedMeanwhileMessage({QStringLiteral("第2章")})});
+}
+
+// While a run of 查找/替换 over 所有章节 waits before its first chapter, 章节移至 takes one chapter to another novel and
+// 删除 removes another. Whichever run it is (a replace in the text, in the titles, between markers, a clean-up, a
+// find), it passes them over and its last words name both, the moved one with the novel it went to; the chapters
+// still in the novel are done, and the moved chapter's page is as the run found it.
+TEST_F(ConcurrentPages, EveryRunNamesTheChaptersMovedAwayOrDeletedWhileItWaited)
+{
+    const QString target = QStringLiteral("000152");
+    addNovel(target, "目标", QVariant());
+    QDir().mkpath(dir.file("chm/" + target));
+    start();
+    const QString body = QStringLiteral("<p>开甲中乙尾</p><p><img src=\"%1_{id}_1.png\"></p>").arg(kNovel);
+    const struct
+    {
+        const char* what;
+        const char* doing;
+        std::function<void(editor::frmFindContent&)> click;
+        std::function<bool(qint64 id)> done; // of a chapter the run reached
+    } runs[] = {
+        {"替换 in the text", "处理",
+         [](editor::frmFindContent& t) {
+             t.optType[0]->click();
+             t.txtFindText->setText(QStringLiteral("甲"));
+             t.txtReplaceText->setText(QStringLiteral("丁"));
+             t.cmdReplace->click();
+         },
+         [&](qint64 id) { return core::ReadPageFile(pagePath(id)).contains(QStringLiteral("开丁中")); }},
+        {"替换 in the titles", "处理",
+         [](editor::frmFindContent& t) {
+             t.optType[0]->click();
+             t.txtFindText->setText(QStringLiteral("章"));
+             t.txtReplaceText->setText(QStringLiteral("回"));
+             t.chkTitle->setChecked(true);
+             t.cmdReplace->click();
+         },
+         [&](qint64 id) { return title(id).endsWith(QStringLiteral("回")); }},
+        {"两者间内容", "处理",
+         [](editor::frmFindContent& t) {
+             t.optType[1]->click();
+             t.txtLeft->setText(QStringLiteral("甲"));
+             t.txtRight->setText(QStringLiteral("乙"));
+             t.txtReplText->setText(QStringLiteral("丙"));
+             t.cmdReplace->click();
+         },
+         [&](qint64 id) { return core::ReadPageFile(pagePath(id)).contains(QStringLiteral("开丙尾")); }},
+        {"清空图片", "处理",
+         [](editor::frmFindContent& t) {
+             t.optType[3]->click();
+             t.cmdDelPic->click();
+         },
+         [&](qint64 id) { return shown(id).isEmpty(); }},
+        {"查找", "查找",
+         [](editor::frmFindContent& t) {
+             t.optType[0]->click();
+             t.txtFindText->setText(QStringLiteral("中乙"));
+             t.cmdFind->click();
+         },
+         [&](qint64 id) {
+             return core::ReadTextFile(file("find.htm")).contains(QStringLiteral("%1.htm").arg(id));
+         }},
+    };
+    int n = 0;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        ++n;
+        const auto named = [n](const char* which) { return QStringLiteral("%1%2章").arg(QString::fromUtf8(which)).arg(n); };
+        const qint64 kept = storeShowing(named("留"), body, core::PageForm::Gbk);
+        const qint64 moved = storeShowing(named("移"), body, core::PageForm::Utf8);
+        const qint64 deleted = storeShowing(named("删"), body, core::PageForm::Utf16Le);
+        const qint64 last = storeShowing(named("末"), body, core::PageForm::Gbk);
+        showNovel();
+        asking.messages.clear();
+        Gate gate(1); // before the run's first chapter
+        startRun([&](editor::frmFindContent& t) {
+            gate.hold(t.tool());
+            r.click(t);
+        });
+        ASSERT_TRUE(gate.waitReached());
+        // Taken away meanwhile through the window: one moved to the other novel, one deleted.
+        choose(moved);
+        {
+            const auto answer = testsupport::answerMoveTo(form.get(), QStringLiteral("目标"));
+            trigger(cmd::mnuContentMove);
+            ASSERT_TRUE(testsupport::waitForRuns());
+        }
+        const QByteArray movedPage = dir.read("chm/" + target + QStringLiteral("/%1.htm").arg(moved));
+        ASSERT_FALSE(movedPage.isEmpty());
+        choose(deleted);
+        trigger(cmd::extTitleDel);
+        ASSERT_EQ(column("NovelID", deleted), QString());
+        gate.open();
+        ASSERT_TRUE(waitEnded());
+        const QString said = core::GoneChapters::said(
+            {named("移") + QStringLiteral("（已移至《目标》）"), named("删") + QStringLiteral("（已删除）")},
+            QString::fromUtf8(r.doing));
+        EXPECT_TRUE(asking.messages.contains(said)) << qPrintable(asking.messages.join('|'));
+        EXPECT_TRUE(r.done(kept));
+        EXPECT_TRUE(r.done(last));
+        EXPECT_EQ(dir.read("chm/" + target + QStringLiteral("/%1.htm").arg(moved)), movedPage);
+        EXPECT_EQ(column("Title", moved), named("移"));
+        tool->close();
+        tool = nullptr;
+        QApplication::processEvents();
+    }
 }

@@ -27,9 +27,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
+#include <optional>
 
 namespace cmd = core::cmd;
 
@@ -324,4 +326,103 @@ TEST_F(ChaptersWindow, AStartAfterAKilledImportUndoesItAndSaysSo)
     EXPECT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 30000));
     EXPECT_EQ(sink.messages.value(0), "上次导入《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
     EXPECT_FALSE(QFileInfo::exists(dir.file("jobs/import-x1.job")));
+}
+
+// After each ordering of 章节排序, 章节向上移动 and 章节向下移动 through the list a view has read row by row: the list
+// shows exactly the library's rows in its order, each once (an ordering that fills the numbers of the addresses reads
+// the list anew, whose rows the view then reads by position), and a delete of a row takes its own chapter and row.
+TEST_F(ChaptersWindow, EveryOrderingAndMoveShowsTheLibrarysRowsInItsOrder)
+{
+    addNovel("000001", "星辰变", QVariant());
+    // Title, address and time each give another order than the one stored.
+    const int numbers[] = {1, 3, 2, 10, 4, 12, 5, 11, 6, 9, 7, 8};
+    for (int k : numbers) {
+        const qint64 id = addChapter("000001", QStringLiteral("第%1章").arg(k), "1", 100, "2024-05-01",
+                                     QStringLiteral("09:%1:00").arg(60 - k * 3, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set ComeFrom=? where id=?",
+                                           {QStringLiteral("http://h/%1.html").arg(k), id}));
+    }
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    form.Form_Load();
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
+    QAbstractItemView* view = form.ListView1;
+    // What the list shows, read as the view reads it; and the library's rows in its order.
+    const auto shown = [&] {
+        QStringList titles;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            titles << view->model()->index(r, 1).data().toString();
+        return titles;
+    };
+    const auto kept = [&] {
+        QStringList titles;
+        core::Recordset rs;
+        if (rs.open(ctx->DBConnection,
+                    "select Title from book_novelcontent where NovelID='000001' order by displayorder, id"))
+            for (const auto& row : rs.rows())
+                titles << row[0].toString();
+        return titles;
+    };
+    // A click on the row, as the mouse gives it.
+    const auto clickRow = [&](int position) {
+        const QModelIndex at = view->model()->index(position - 1, 1);
+        view->scrollTo(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    };
+    const struct
+    {
+        const char* what;
+        std::optional<core::CommandName> ordering;
+    } orderings[] = {{"as stored", std::nullopt},
+                     {"按章节标题", cmd::mnuOrderByTitle},
+                     {"按下载时间", cmd::mnuOrderByTime},
+                     {"按下载地址", cmd::mnuOrderByUrl}};
+    const struct
+    {
+        const char* what;
+        core::CommandName command;
+        int row;
+        int times;
+        int rowAfter; // where the chapter moved stands afterwards, selected
+    } moves[] = {{"up from row 3", cmd::mnuUp, 3, 1, 2},
+                 {"down from row 3", cmd::mnuDown, 3, 1, 4},
+                 {"up from the first row", cmd::mnuUp, 1, 1, 1},
+                 {"down from the last row", cmd::mnuDown, 12, 1, 12},
+                 {"up twice from row 5", cmd::mnuUp, 5, 2, 3}};
+    for (const auto& o : orderings) {
+        for (const auto& m : moves) {
+            SCOPED_TRACE(std::string(o.what) + ", " + m.what);
+            // The novel chosen afresh: its list read again, row by row as the view shows it.
+            form.tvwBar->setCurrentIndex(form.book().tree().indexOf(1));
+            form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
+            ASSERT_TRUE(waitFor([&] { return shown().size() == 12; }, 30000));
+            ASSERT_EQ(shown(), kept());
+            if (o.ordering) {
+                form.command(*o.ordering)->trigger();
+                ASSERT_TRUE(waitFor([&] { return shown() == kept(); }, 30000)) << qPrintable(shown().join(' '));
+                QCoreApplication::processEvents(); // the view reads what it shows
+            }
+            const QStringList before = kept();
+            clickRow(m.row);
+            ASSERT_EQ(form.book().FirstSelectedIndex(), m.row);
+            for (int k = 0; k < m.times; ++k) {
+                form.command(m.command)->trigger();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(shown(), kept()) << qPrintable(shown().join(' ') + " | " + kept().join(' '));
+            const QStringList now = shown();
+            EXPECT_EQ(QSet<QString>(now.begin(), now.end()).size(), 12);
+            EXPECT_EQ(form.book().FirstSelectedIndex(), m.rowAfter);
+            EXPECT_EQ(now.value(m.rowAfter - 1), before.value(m.row - 1)) << "the moved chapter";
+        }
+    }
+    // A delete after the moves: its own chapter's row goes, and the list is the library's.
+    sink.answer = true;
+    clickRow(3);
+    const QString gone = shown().value(2);
+    form.command(cmd::extTitleDel)->trigger();
+    EXPECT_EQ(shown(), kept()) << qPrintable(shown().join(' ') + " | " + kept().join(' '));
+    EXPECT_FALSE(kept().contains(gone));
+    EXPECT_EQ(kept().size(), 11);
 }

@@ -122,16 +122,17 @@ void expectNothingActive(const QString& clean, const QString& input)
 }
 } // namespace
 
-// Whatever the HTML parser reads as an event attribute goes, however a second reader would split the tag: the parser
-// reads a name that follows a repeated one after a form feed as one with it ("o" + "nerror"). The rest of the page
-// stays as written.
+// Whatever the HTML parser reads as an event attribute goes, however a second reader would split the tag, and only
+// that: a name without a value written twice is read once, and the name after it stands alone ("o o\fnerror" is "o"
+// and "nerror", as a browser reads it), so nothing there is active and the tag stays as written.
 TEST(ActiveContent, WhatTheParserReadsAsActiveGoesHoweverTheTagIsSpelt)
 {
     const Case cases[] = {
-        {"<m o o\fn>", "<m o>"},
-        {"<p>x<img src=\"a.jpg\" o o\fnerror=alert(1)>y</p>", "<p>x<img src=\"a.jpg\" o>y</p>"},
+        {"<m o o\fn>", "<m o o\fn>"},
+        {"<p>x<img src=\"a.jpg\" o o\fnerror=alert(1)>y</p>", "<p>x<img src=\"a.jpg\" o o\fnerror=alert(1)>y</p>"},
         {"<!--BookContent Start-->正文<br><img src=a.jpg o o\fnload=1><!--BookContent End-->",
-         "正文<br><img src=a.jpg o>"},
+         "正文<br><img src=a.jpg o o\fnload=1>"},
+        {"<p>x<img src=a.jpg o o onerror=alert(1)>y</p>", "<p>x<img src=a.jpg o o>y</p>"},
         // A removal that brings parts together is read again: "<" before a script and the text after it.
         {"<<script>x</script>img src=x o o\fnerror=1>", "&lt;img src=x o o\fnerror=1>"},
         {"<svg><script>alert(1)</script><a xlink:href=\"javascript:x\">y</a></svg>", "<svg><a>y</a></svg>"},

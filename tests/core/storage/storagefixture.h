@@ -1,11 +1,11 @@
 // A program context on a fresh data folder with a database made from the shipped schema.
 #pragma once
 
-#include "testpaths.h"
-#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/storage/dbaccess.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace storagetest {
 
 inline QString schemaText()
 {
-    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+    QFile f(testsupport::fixturesDir() + QStringLiteral("/../../model/schema.sql"));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(f.readAll());

@@ -4,7 +4,8 @@
 // literal: written in the Latin-1 call (QLatin1String, QLatin1StringView, QLatin1Char, QString::fromLatin1, the _L1
 // suffix), or named there by a constant, an array or the loop over a list of literals defined in the same file.
 // A "\x.." escape is allowed: it states a byte on purpose. Values reached through a structure's member are beyond it.
-#include "testpaths.h"
+#include "support/testfolders.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -303,7 +304,7 @@ TEST(Latin1Literals, NoSourceHoldsNonAsciiTextInALatin1Literal)
     int files = 0;
     std::string faults;
     for (const char* folder : {"src", "tests", "bench", "fuzz"}) {
-        QDirIterator it(QStringLiteral(PELVORA_SOURCE_DIR "/") + QLatin1String(folder),
+        QDirIterator it(testsupport::sourceDir() + QStringLiteral("/") + QLatin1String(folder),
                         {"*.cpp", "*.h", "*.hpp", "*.cc", "*.inc"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -313,8 +314,8 @@ TEST(Latin1Literals, NoSourceHoldsNonAsciiTextInALatin1Literal)
             ++files;
             const std::vector<Finding> found = latin1Faults(std::string_view(bytes.constData(), bytes.size()));
             for (const Finding& f : found)
-                faults += path.mid(int(qstrlen(PELVORA_SOURCE_DIR)) + 1).toStdString() + ":" + std::to_string(f.line) +
-                          ": " + f.what + "\n";
+                faults += path.mid(int(testsupport::sourceDir().size()) + 1).toStdString() + ":" +
+                          std::to_string(f.line) + ": " + f.what + "\n";
         }
     }
     // The sources were found, not an empty folder scanned.

@@ -4,12 +4,13 @@
 
 #include "../downloadfixture.h"
 #include "core/storage/novelrecord.h"
+#include "support/browserprobe.h"
 #include "support/waitfor.h"
 
-#include <QDeadlineTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <memory>
@@ -18,12 +19,10 @@ using downloadtest::kNovel;
 
 namespace {
 
-// Loads a local page in the browser engine and tells whether it finished loading, and the text it shows. A page's
-// rows are laid out only once the engine has drawn them (content-visibility), which a busy machine may do well after
-// the load has ended: the text is read again until it shows every piece expected, as a reader looks again. The
+// Loads a local page in the browser engine and tells whether it finished loading, and the text it shows. The
 // continuations write into state they share: an answer that comes after the wait gave up (or while the page is
 // destroyed) touches nothing of this frame.
-bool loadsInBrowser(const QString& path, QString* shownText, const QStringList& expected = {})
+bool loadsInBrowser(const QString& path, QString* shownText)
 {
     struct Seen
     {
@@ -45,26 +44,24 @@ bool loadsInBrowser(const QString& path, QString* shownText, const QStringList& 
     page.load(QUrl::fromLocalFile(path));
     if (!testsupport::waitFor([&seen] { return seen->finished; }, 60000))
         return false;
-    const auto showsAll = [&expected](const QString& text) {
-        if (text.isEmpty())
-            return false;
-        for (const QString& piece : expected)
-            if (!text.contains(piece))
-                return false;
-        return true;
-    };
-    QDeadlineTimer deadline(60000);
-    for (;;) {
-        seen->read = false;
-        page.toPlainText([seen](const QString& text) {
-            seen->text = text;
-            seen->read = true;
-        });
-        testsupport::waitFor([&seen] { return seen->read; }, 60000);
-        if (showsAll(seen->text) || deadline.hasExpired())
-            break;
-        testsupport::waitFor([] { return false; }, 100); // lets the engine draw before the next look
-    }
+    // A contents page lays out its rows (content-visibility) as it draws its first frames, which may come well after
+    // the load on a busy machine: the text is read once two frames have been drawn.
+    page.runJavaScript(QStringLiteral("requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                                      " window.pelvoraDrawn = true; }); }); true"),
+                       QWebEngineScript::ApplicationWorld);
+    if (!testsupport::waitFor(
+            [&page] {
+                return testsupport::askPage(page, QStringLiteral("window.pelvoraDrawn === true"), 10000)
+                    .value_or(QVariant(false))
+                    .toBool();
+            },
+            60000))
+        return false;
+    page.toPlainText([seen](const QString& text) {
+        seen->text = text;
+        seen->read = true;
+    });
+    testsupport::waitFor([&seen] { return seen->read; }, 60000);
     *shownText = seen->text;
     return seen->ok;
 }
@@ -89,9 +86,7 @@ TEST_F(StoredPagesTest, StoredPagesLoadInTheBrowserEngine)
         ASSERT_TRUE(pages.WriteNovelFile(1, QStringLiteral("<p>正文第一段<br>第二段"), QStringLiteral("第一章"), novel,
                                          charset));
         QString shown;
-        EXPECT_TRUE(loadsInBrowser(novelFolder() + QStringLiteral("/1.htm"), &shown,
-                                   {QStringLiteral("正文第一段"), QStringLiteral("第一章")}))
-            << style;
+        EXPECT_TRUE(loadsInBrowser(novelFolder() + QStringLiteral("/1.htm"), &shown)) << style;
         EXPECT_TRUE(shown.contains(QStringLiteral("正文第一段"))) << style << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("第一章"))) << style;
     }
@@ -109,7 +104,7 @@ TEST_F(StoredPagesTest, StoredPagesLoadInTheBrowserEngine)
         EXPECT_FALSE(shown.isEmpty()) << file;
     }
     QString list;
-    loadsInBrowser(novelFolder() + QStringLiteral("/List.htm"), &list, {QStringLiteral("第一章"), QStringLiteral("卷一")});
+    loadsInBrowser(novelFolder() + QStringLiteral("/List.htm"), &list);
     EXPECT_TRUE(list.contains(QStringLiteral("第一章")));
     EXPECT_TRUE(list.contains(QStringLiteral("卷一")));
 }

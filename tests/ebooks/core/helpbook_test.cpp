@@ -1,7 +1,7 @@
 // The program's help file: the guide compiled from its pages (contents, pages, links that all lead somewhere), a
 // guide built and read back through the help compiler, and the contents files of other help compilers.
-#include "testpaths.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include "core/text/charset.h"
 #include "core/programcontext.h"
@@ -21,7 +21,7 @@ namespace {
 
 QString shippedHelp()
 {
-    return QStringLiteral(PELVORA_SHARE_DIR "/Pelvora.chm");
+    return testsupport::shareDir() + QStringLiteral("/Pelvora.chm");
 }
 
 QStringList titles(const QList<HelpBook::Topic>& topics, int level)

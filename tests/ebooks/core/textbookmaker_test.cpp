@@ -196,6 +196,27 @@ TEST_F(TextBookTest, PlainTextHasSpacesForNoBreakSpacesAndNoBareNavigationLines)
         EXPECT_FALSE(line.trimmed().startsWith('|')) << qPrintable(line);
 }
 
+// A page an older version wrote from a user's template without the body markers gives the exports its title and its
+// text, never the template's separators, heading and footer.
+TEST_F(TextBookTest, APageOfATemplateWithoutMarkersGivesItsTextAlone)
+{
+    const QString markerless = "<html><head><!--Pelvora样式--><title>[[title]]</title></head><body>"
+                               "<div>| | [[title]] | |</div><div>[[Content]]</div><p>（本章完）</p></body></html>";
+    QDir().mkpath(home.file("usermodel/旧样式"));
+    ASSERT_TRUE(core::WriteTextFile(markerless, home.file("usermodel/旧样式/chaptermodel.htm")));
+    chapters({{"第1章 标题1", QVariant()}});
+    const QString id = column("select id from book_novelcontent").value(0);
+    QString charset;
+    home.write("chm/000001/" + id + ".htm", download::ChapterPageWriter::chapterFileBytes(
+                                                 markerless, "山中<br>天下", "第1章 标题1", "gb2312", charset));
+    EXPECT_EQ(maker().ChapterBody("000001", id.toLongLong()), "山中<br>天下");
+    ASSERT_TRUE(maker().MakeTextBook("000001", TextBookMaker::Mode::Text).done);
+    const QString text = readOut("out/书名.txt");
+    EXPECT_TRUE(text.contains("第1章 标题1\r\n山中\r\n天下")) << qPrintable(text);
+    for (const char* words : {"| |", "本章完"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(words))) << words;
+}
+
 TEST_F(TextBookTest, VolumePagesShowTitlesAsText)
 {
     chapters({{"<b>粗</b>&一", "卷<甲>"}});

@@ -18,7 +18,10 @@
 #include "app/assembly.h"
 #include "ebooks/chmfixture.h"
 #include "ebooks/join/ebooksjoin.h"
+#include "mainwindow/missingpage.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/panepage.h"
+#include "support/browserprobe.h"
 #include "support/modaldialog.h"
 #include "writer/ui/frmwriter.h"
 
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include <functional>
 
@@ -346,5 +350,84 @@ TEST_F(LibraryOnFullDisk, TheChapterListShowsNoOrderAFullDiskRolledBack)
         action->trigger();
         EXPECT_NE(kept(), before);
         EXPECT_EQ(listed(), kept());
+    }
+}
+
+// The workspace's 退出 finds no room for the contents page, nor for the update that would keep why: the pane says why
+// all the same, and never that the program was interrupted. Without a contents page it says that the page was not
+// written and why; with an older one it shows that page, saying above it that it lacks the newest chapters and why.
+TEST_F(LibraryOnFullDisk, AContentsPageTheFullDiskKeptOutSaysWhyAndThatItIsBehind)
+{
+    const struct
+    {
+        const char* what;
+        bool olderPage;
+    } cases[] = {{"no contents page", false}, {"an older contents page", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString novel = c.olderPage ? QStringLiteral("000002") : QStringLiteral("000001");
+        if (c.olderPage)
+            addNovel(novel, "天下", QVariant());
+        ASSERT_TRUE(QDir().mkpath(ctx->theDir + "chm/" + novel));
+        const qint64 first = addChapter(novel, "第1章", "0");
+        ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->一<!--BookContent End--></body></html>",
+                                        ctx->theDir + QStringLiteral("chm/%1/%2.htm").arg(novel).arg(first)));
+        const QString listPage = ctx->theDir + "chm/" + novel + "/List.htm";
+        if (c.olderPage) {
+            ASSERT_TRUE(core::WriteTextFile("<html><body><p>旧目录</p></body></html>", listPage));
+        }
+        frmBook form(*ctx, *registry, app::Assembly::assemble);
+        ASSERT_NE(open(form), nullptr);
+        form.book().selectAndShowNode(form.book().tree().indexOfKey("栏目" + novel));
+        QString said;
+        bool ran = false;
+        const auto answer = testsupport::onModalDialog<writer::frmWriter>(&form, [&](writer::frmWriter& w) {
+            ran = true;
+            w.tvwNovel->setCurrentItem(w.tvwNovel->topLevelItem(0));
+            w.findChild<QAction*>(QStringLiteral("Toolbar1.New"))->trigger();
+            w.txtContent->setPlainText(QStringLiteral("新的正文"));
+            w.findChild<QAction*>(QStringLiteral("Toolbar1.Save"))->trigger();
+            // The log is emptied into the library, so the update that would keep why must grow it on the full disk.
+            ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok);
+            sink.messages.clear();
+            ASSERT_TRUE(disk.fill());
+            w.findChild<QAction*>(QStringLiteral("Toolbar1.Exit"))->trigger();
+            disk.release();
+            said = sink.messages.join('|');
+            if (w.isVisible())
+                w.close();
+        });
+        form.command(cmd::mnuWriter)->trigger();
+        ASSERT_TRUE(ran);
+        ASSERT_TRUE(said.contains(QStringLiteral("List.htm"))) << qPrintable(said);
+        ASSERT_TRUE(core::IsDiskFullText(said)) << qPrintable(said);
+        // The novel's click, as the user makes it after the message.
+        form.book().selectAndShowNode(form.book().tree().indexOfKey("栏目" + novel));
+        const auto pane = [&](const QString& script) { return testsupport::runScript(*form.Web1->page(), script); };
+        if (!c.olderPage) {
+            QString text;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    text = pane("document.readyState == 'complete' && document.body ? document.body.innerText : ''");
+                    return mainwindow::MissingPage::pageTitle(form.Web1->url()) == QStringLiteral("目录页尚未生成") &&
+                           core::IsDiskFullText(text);
+                },
+                30000))
+                << qPrintable(text);
+            EXPECT_FALSE(text.contains(QStringLiteral("中断"))) << qPrintable(text);
+        } else {
+            QString note;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    note = pane(QStringLiteral("var n = document.getElementById('%1'); n ? n.textContent : ''")
+                                    .arg(mainwindow::PanePage::noteElementId()));
+                    return form.Web1->url().isLocalFile() && note.contains(QStringLiteral("没有列出最近下载的章节"));
+                },
+                30000))
+                << qPrintable(note) << " " << qPrintable(form.Web1->url().toString());
+            EXPECT_TRUE(core::IsDiskFullText(note)) << qPrintable(note);
+            EXPECT_FALSE(note.contains(QStringLiteral("中断"))) << qPrintable(note);
+            EXPECT_TRUE(pane("document.body.innerText").contains(QStringLiteral("旧目录")));
+        }
     }
 }

@@ -2,7 +2,7 @@
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
 #include "ebooks/ui/frmhelp.h"
-#include "testpaths.h"
+#include "support/testfolders.h"
 
 #include "../core/ebooksdb.h"
 
@@ -66,10 +66,10 @@ protected:
     // shown on it. False when the build made no help file.
     bool helpBookOnDesktop(const QByteArray& xdgOpen)
     {
-        if (!QFileInfo(PELVORA_SHARE_DIR "/Pelvora.chm").isFile())
+        if (!QFileInfo(testsupport::shareDir() + QStringLiteral("/Pelvora.chm")).isFile())
             return false;
         EXPECT_TRUE(QDir().mkpath(home.file("b")));
-        EXPECT_TRUE(QFile::copy(PELVORA_SHARE_DIR "/Pelvora.chm", home.file("b/书.chm")));
+        EXPECT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/Pelvora.chm"), home.file("b/书.chm")));
         book("书", "01", home.file("b/书.chm"));
         home.write("bin/xdg-open", xdgOpen);
         EXPECT_TRUE(QFile::setPermissions(home.file("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));

@@ -1,7 +1,7 @@
 // 帮助 (F1) through the real main window: the program's own help window shows the guide's contents and pages, follows
 // its links, and gives way to the desktop's viewer when the user prefers that.
-#include "testpaths.h"
 #include "libraryfixture.h"
+#include "support/testfolders.h"
 
 #include "app/assembly.h"
 #include "core/library/settingsstore.h"
@@ -141,7 +141,7 @@ TEST_F(HelpWindow, TheDesktopsViewerWhenTheUserPrefersIt)
 
     help->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].toLocalFile(), QStringLiteral(PELVORA_SHARE_DIR "/Pelvora.chm"));
+    EXPECT_EQ(opened[0].toLocalFile(), testsupport::shareDir() + QStringLiteral("/Pelvora.chm"));
     EXPECT_EQ(shownHelp(), nullptr);
 
     // A desktop without a viewer for the file: the program's own window shows it after all, without a message.

@@ -1,11 +1,11 @@
 // The HTML editor on real pages under a display: loading with pictures, the design commands, Save and every other
 // way out, tabs and their enabling, find and replace, tables, and pages that fight back.
-#include "testpaths.h"
 #include "designscript_wait.h"
 #include "editor/ui/frmfindreplace.h"
 #include "editor/ui/frmhtmledit.h"
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
+#include "support/testfolders.h"
 
 #include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
@@ -156,7 +156,7 @@ TEST_F(HtmlEditor, DesignEditsSaveIntoThePageWithPicturesAndTables)
 TEST_F(HtmlEditor, InsertionsStayInsideTheChapterBody)
 {
     // A chapter page as the program's first style writes it.
-    QFile model(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/vbArticle1.htm"));
+    QFile model(testsupport::fixturesDir() + QStringLiteral("/../../model/vbArticle1.htm"));
     ASSERT_TRUE(model.open(QIODevice::ReadOnly));
     write(core::charset::fromGbk(model.readAll())
               .replace("[[title]]", "第一章")

@@ -22,6 +22,7 @@
 #include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
+#include "support/panegesture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -345,20 +346,22 @@ void editorKeysAtTheEdges(PageFormsWindow& t)
     t.open();
     auto press = [](editor::frmHtmlEdit& e, const QString& place, const QList<Qt::Key>& keys, const QString& typed) {
         designScript(e, place);
-        QWidget* view = e.webEdit->focusProxy();
-        ASSERT_TRUE(testsupport::focusOn(view));
+        ASSERT_TRUE(testsupport::focusOn(e.webEdit));
+        // Each key once the page has taken the one before.
         for (Qt::Key k : keys) {
-            // As the keyboard sends them: Del and Backspace carry no character.
-            const QString text = k == Qt::Key_Return ? QStringLiteral("\r") : QString();
-            QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-            QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-            QApplication::sendEvent(view, &down);
-            QApplication::sendEvent(view, &up);
-            // The view has taken the key once a script call comes back after it.
-            designScript(e, "true");
+            ASSERT_TRUE(testsupport::sendToPane(*e.webEdit, [k](QWidget& view) {
+                // As the keyboard sends them: Del and Backspace carry no character.
+                const QString text = k == Qt::Key_Return ? QStringLiteral("\r") : QString();
+                QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
+                QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
+                QApplication::sendEvent(&view, &down);
+                QApplication::sendEvent(&view, &up);
+            }));
         }
-        if (!typed.isEmpty())
-            QTest::keyClicks(view, typed);
+        for (const QChar ch : typed)
+            ASSERT_TRUE(testsupport::sendToPane(*e.webEdit, [ch](QWidget& view) {
+                QTest::keyClicks(&view, QString(ch));
+            }));
         designScript(e, "true");
     };
     // The caret after the start marker, or at the end of the last line of the text (before its line break).
@@ -408,18 +411,19 @@ void editorBoldOnATripleClickedLine(PageFormsWindow& t)
                                 "getSelection().collapseToStart(); [b.left + b.width / 2, b.top + b.height / 2]")
                     .toList();
             // Three presses as a hand makes them, within the double-click interval of each other.
-            QWidget* view = e.webEdit->focusProxy();
             const QPointF point(at.value(0).toDouble(), at.value(1).toDouble());
-            const QPointF global = view->mapToGlobal(point);
-            ulong time = ulong(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
-            for (int click = 0; click < 3; ++click) {
-                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                    QMouseEvent event(type, point, global, Qt::LeftButton,
-                                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
-                    event.setTimestamp(time += 20);
-                    QApplication::sendEvent(view, &event);
+            ASSERT_TRUE(testsupport::sendToPane(*e.webEdit, [point](QWidget& view) {
+                const QPointF global = view.mapToGlobal(point);
+                ulong time = ulong(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+                for (int click = 0; click < 3; ++click) {
+                    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                        QMouseEvent event(type, point, global, Qt::LeftButton,
+                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                        event.setTimestamp(time += 20);
+                        QApplication::sendEvent(&view, &event);
+                    }
                 }
-            }
+            }));
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return designScript(e, "getSelection().toString()").toString().contains("的事，留待"); }, 10000))
                 << c.what;

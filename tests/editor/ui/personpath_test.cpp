@@ -3,7 +3,8 @@
 // the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese, and 停止 ends it
 // at once.
 #include "libraryfixture.h"
-#include "testpaths.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include "app/assembly.h"
 #include "app/endasexit.h"
@@ -19,6 +20,7 @@
 #include "editor/ui/frmtableinsert.h"
 
 #include "core/commands/windownames.h"
+#include "core/html/htmldocument.h"
 #include "core/storage/fileroutines.h"
 #include "core/storage/database.h"
 #include "core/storage/recordset.h"
@@ -26,8 +28,11 @@
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
 #include "reading/readingstyle.h"
+#include "reading/ui/frmview.h"
 #include "support/browserprobe.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
+#include "support/panegesture.h"
 #include "support/rungate.h"
 
 #include <QApplication>
@@ -145,6 +150,11 @@ protected:
     QList<qint64> ids;
 };
 
+// A signal to the test's own process, a killed helper or renderer: a process of their own.
+PELVORA_OWN_PROCESS("PersonPath.ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid");
+PELVORA_OWN_PROCESS("PersonPath.PictureToTextSaysWhyItWroteNothing");
+PELVORA_OWN_PROCESS("PersonPath.TheEditorsSaveEndsWhenItsDesignViewStopsAnswering");
+
 TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
 {
     openWithPicture(30, 20);
@@ -257,10 +267,11 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     ASSERT_EQ(box.size(), 2);
     const QPointF at(box[0].toDouble(), box[1].toDouble());
     auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
-        QWidget* target = form->Web1->focusProxy();
-        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &e);
+        ASSERT_TRUE(testsupport::sendToPane(*form->Web1, [&](QWidget& target) {
+            QWheelEvent e(at, target.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&target, &e);
+        }));
     };
     auto zoom = [&] { return app("document.getElementById('p').style.zoom").toString(); };
     wheel(120, Qt::ControlModifier); // away from the reader: smaller
@@ -609,7 +620,7 @@ TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
 
 TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
 {
-    if (!QFile::exists(QStringLiteral(PELVORA_SHARE_DIR "/Pelvora.chm")))
+    if (!QFile::exists(testsupport::shareDir() + QStringLiteral("/Pelvora.chm")))
         GTEST_SKIP() << "no help file: chmcmd (fp-utils) is not installed";
     open();
     ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->正文<!--BookContent End--></body></html>",
@@ -700,6 +711,51 @@ TEST_F(PersonPath, EveryStoredFormComesBackUnchangedOrWithExactlyTheEdit)
         QString expected = core::DecodePage(form.bytes, &pageForm);
         expected.insert(expected.indexOf("第一段天下") + 3, "改");
         EXPECT_EQ(stored(), core::EncodePage(expected, pageForm)) << form.what;
+    }
+}
+
+// 编辑章节内容 on a chapter whose body holds a table with an unquoted attribute and an entity, as a user goes:
+// 插入表格 with its defaults, 确定, 保存. What is stored parses as the editor showed it (no quote of the editor's
+// stuck to the page's attribute); the page's own table, and the page around the chapter's body, keep their
+// characters. In each form a page is stored in.
+TEST_F(PersonPath, TheSaveAfterInsertingATableParsesAsTheEditorShowedIt)
+{
+    open();
+    const QString body = "<table border=1><tr><td>甲乙</td><td>丙&amp;丁</td></tr></table><br>天地<br>";
+    QString charset;
+    const QByteArray gb = download::ChapterPageWriter::chapterFileBytes(
+        download::PageTemplates::ReadModelTemplate("vbArticle1.htm"), body, "第8章 开始", "gb2312", charset);
+    const QString text = core::DecodePage(gb);
+    const StoredForm forms[] = {
+        {"GBK, as the download writes it", gb},
+        {"UTF-8, declared",
+         core::EncodePage(QString(text).replace("charset=gb2312", "charset=utf-8"), core::PageForm::Utf8)},
+        {"UTF-16 with its mark", core::EncodePage(text, core::PageForm::Utf16Le)},
+    };
+    const QString start = "<!--BookContent Start-->";
+    const QString end = "<!--BookContent End-->";
+    for (const StoredForm& form : forms) {
+        SCOPED_TRACE(form.what);
+        dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), form.bytes);
+        const QString before = core::DecodePage(form.bytes);
+        choose(1);
+        QString shown;
+        edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+            e.execDialog = [](QDialog& d) {
+                static_cast<editor::frmTableInsert&>(d).cmdOK->click();
+                return d.result();
+            };
+            e.command("mnuInsertTable")->trigger();
+            shown = js(e, "pel.html()").toString();
+            e.command("mnuSave")->trigger();
+        });
+        const QString saved = core::DecodePage(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])));
+        ASSERT_EQ(core::HtmlDocument(shown).elementsByTagName("table").size(), 2) << qPrintable(shown);
+        EXPECT_EQ(core::HtmlDocument(saved).body().innerHtml(), core::HtmlDocument(shown).body().innerHtml())
+            << qPrintable(saved);
+        EXPECT_TRUE(saved.contains(body + end)) << qPrintable(saved);
+        EXPECT_EQ(saved.left(saved.indexOf(start)), before.left(before.indexOf(start)));
+        EXPECT_EQ(saved.mid(saved.indexOf(end)), before.mid(before.indexOf(end)));
     }
 }
 
@@ -843,4 +899,101 @@ TEST_F(PersonPath, AMissingPageIsShownAsMissingAndNothingIsWritten)
     EXPECT_TRUE(shown().contains(QString("%1.htm").arg(ids[1])));
     EXPECT_FALSE(QFileInfo::exists(page(ids[1])));
     EXPECT_EQ(readFlag(ids[1]), "0");
+}
+
+// Every way a window closes gives back what it took while it was open: 查找/替换 greys the main window's 查找/替换
+// (menu and reading toolbar) and keeps its texts for the next opening; the full-screen reader marks the chapters it
+// showed as read. Esc, 退出, the close box and the program's end (退出 of the main window) each give it back.
+TEST_F(PersonPath, EveryWayAWindowClosesGivesBackWhatItTook)
+{
+    open({"第一章", "第二章", "第三章"});
+    for (qint64 id : std::as_const(ids))
+        ASSERT_TRUE(core::WriteTextFile(
+            "<html><head><title>章</title></head><body><!--BookContent Start-->文<!--BookContent End--></body></html>",
+            page(id)));
+    ctx->settings.bIsEntireScreen = "1";
+    enum class Way { Esc, Exit, CloseBox, ProgramEnd };
+    const struct
+    {
+        const char* what;
+        Way way;
+    } ways[] = {{"Esc", Way::Esc}, {"退出", Way::Exit}, {"the close box", Way::CloseBox},
+                {"the program's end", Way::ProgramEnd}};
+    const auto endProgram = [&] {
+        form->command(cmd::mnuExit)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000)) << "the main window stayed";
+    };
+    const auto findCommands = [&] {
+        return form->command(cmd::mnuFind)->isEnabled() && form->command(cmd::tbrWeb::Find)->isEnabled();
+    };
+    int typed = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        if (!form->isVisible()) {
+            form->show(); // the next way starts from a window on screen again
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
+        }
+
+        // 查找/替换: the commands it stands for are greyed while it is open.
+        choose(1);
+        QPointer<editor::frmFindContent> tool = openTool();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
+        EXPECT_FALSE(form->command(cmd::mnuFind)->isEnabled());
+        EXPECT_FALSE(form->command(cmd::tbrWeb::Find)->isEnabled());
+        const QString text = QStringLiteral("查找%1").arg(++typed);
+        tool->txtFindText->setText(text);
+        switch (w.way) {
+        case Way::Esc:
+            ASSERT_TRUE(testsupport::activate(tool));
+            QTest::keyClick(tool->txtFindText, Qt::Key_Escape);
+            break;
+        case Way::Exit:
+            tool->cmdCancel->click();
+            break;
+        case Way::CloseBox:
+            tool->close();
+            break;
+        case Way::ProgramEnd:
+            endProgram();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tool.isNull() || !tool->isVisible(); }, 30000));
+        EXPECT_TRUE(findCommands()) << "查找/替换 stayed greyed";
+        EXPECT_EQ(ctx->LastFindText, text);
+        if (!form->isVisible()) {
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
+        }
+
+        // The full-screen reader on the first chapter, turned to the next: that one is marked read as it closes.
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set bIsRead='0'").ok);
+        choose(1);
+        form->book().ListView1_ItemClick();
+        form->command(cmd::tbrWeb::AllScreen)->trigger();
+        QPointer<reading::frmView> view = form->findChild<reading::frmView*>();
+        ASSERT_NE(view, nullptr);
+        view->showOverScreen(); // as it shows once its first page is in
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 30000));
+        view->reader().ShowNextChapter();
+        ASSERT_EQ(readFlag(ids[1]), QStringLiteral("0"));
+        switch (w.way) {
+        case Way::Esc:
+            ASSERT_TRUE(testsupport::activate(view));
+            QTest::keyClick(view, Qt::Key_Escape);
+            break;
+        case Way::Exit:
+            view->execMenu = [](QMenu*, const QPoint&) { return int(reading::ReaderController::Exit); };
+            view->ShowContextMenuPaused({});
+            break;
+        case Way::CloseBox:
+            view->close();
+            break;
+        case Way::ProgramEnd:
+            endProgram();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 30000));
+        EXPECT_EQ(readFlag(ids[1]), QStringLiteral("1")) << "the chapter the reader showed is not marked read";
+    }
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <thread>
 #include <time.h>
+#include "support/testprocess.h"
 
 using mainwindow::EventLoopProbe;
 
@@ -53,6 +54,9 @@ struct FakeClock
         return [this] { return ns; };
     }
 };
+
+// It signals its own process: a process of its own.
+PELVORA_OWN_PROCESS("EventLoopProbe.ASignalAppends*");
 
 TEST(EventLoopProbe, BusyStretchesCountAndSleepsDoNot)
 {

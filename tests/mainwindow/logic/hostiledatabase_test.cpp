@@ -2,10 +2,11 @@
 // (what a hostile backup carries; the restore now refuses such a file, an earlier version took it), the site serves
 // a chapter full of scripts: a start that updates every novel writes nothing outside the data folder, never fetches
 // for that novel, and stores the other novel's chapter without anything that could run.
-#include "testpaths.h"
 #include "core/storage/database.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,9 @@ bool waitUntil(const std::function<bool()>& done, int ms)
 
 } // namespace
 
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("HostileDatabase.*");
+
 TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
 {
     testsupport::TempDataDir outer;
@@ -45,7 +49,7 @@ TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
 
     // The backup: the program's own database with one good novel and one whose id climbs out of chm/.
     const QString backup = outer.file("hostile.mis");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), backup));
+    ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), backup));
     QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
     {
         core::Database db;
@@ -67,7 +71,7 @@ TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
     env.insert("PELVORA_HOME", data);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
-    program.start(PELVORA_BINARY, {});
+    program.start(testsupport::builtProgram(PELVORA_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(30000));
     const auto requested = [&](const char* path) {
         for (const testsupport::FixtureRequest& r : server.requests()) {

@@ -1,9 +1,9 @@
 // The launchers that open a document, and the reconnection after database maintenance.
-#include "testpaths.h"
-#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
+#include "core/storage/dbaccess.h"
 #include "mainwindow/launchers.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
         launchers->fillNavTree = [this] { ++treeFills; };
         launchers->closeProgram = [this] { ++closes; };
     }
-    void copyDatabase() { ASSERT_TRUE(QFile::copy(PELVORA_SHARE_DIR "/pim.dat", ctx->DBPath)); }
+    void copyDatabase() { ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), ctx->DBPath)); }
 
     testsupport::TempDataDir dir;
     core::RecordingMessageSink sink;

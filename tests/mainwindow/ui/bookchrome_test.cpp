@@ -1,7 +1,7 @@
 // The pieces around the main window joined to it: the browser toolbar from the saved layout, the hand-off from a
 // later start, the boss key, the popup and the launchers.
-#include "testpaths.h"
 #include "libraryfixture.h"
+#include "support/testfolders.h"
 
 #include "app/assembly.h"
 #include "app/logic/handofffake.h"
@@ -460,7 +460,7 @@ TEST_F(Chrome, ARestoredLibraryShowsAtOnce)
     };
     ASSERT_TRUE(listed().contains("现在的书"));
     const QString backup = dir.file("backup20260101.mis");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), backup));
+    ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), backup));
     QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
     {
         core::Database db;

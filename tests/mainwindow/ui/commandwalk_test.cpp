@@ -1,7 +1,7 @@
 // Every menu, popup and toolbar entry of the real window reaches the command declared for it, and no entry is
 // greyed for good except the declared not-built ones.
-#include "testpaths.h"
 #include "libraryfixture.h"
+#include "support/testfolders.h"
 
 #include "app/assembly.h"
 #include "core/commands/librarynames.h"
@@ -188,7 +188,7 @@ TEST_F(CommandWalk, EveryNameTheHeadersDeclareIsAnEntryOfTheAssembledWindow)
                                               {"tbrWebMenu", "tbrWeb.menu."},
                                               {"Toolbar1", "Toolbar1."},
                                               {"Toolbar1Menu", "Toolbar1.menu."}};
-    const QDir folder(QStringLiteral(PELVORA_FIXTURES_DIR "/../../src/core/commands"));
+    const QDir folder(testsupport::fixturesDir() + QStringLiteral("/../../src/core/commands"));
     const QStringList headers = folder.entryList({QStringLiteral("*names.h")});
     ASSERT_GE(headers.size(), 12);
     const QRegularExpression space(QStringLiteral("^namespace core::cmd(?:::(\\w+))? \\{"));

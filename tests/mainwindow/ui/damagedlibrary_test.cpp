@@ -1,14 +1,14 @@
 // A start on a library file that cannot be opened as one, with the dialogs a person sees: the word that names the
 // file, the maintenance wizard on its restore page with the newest backup, and the start going on with the
 // restored library; or, answered with 退出, the file left as it was.
-#include "testpaths.h"
 #include "app/startup.h"
-#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
-#include "core/system/registry.h"
 #include "core/programcontext.h"
+#include "core/storage/dbaccess.h"
+#include "core/system/registry.h"
 #include "mainwindow/ui/damagedlibrary.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 #include "tools/ui/frmdbmaintain.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ namespace {
 // A backup file: the shipped empty library with one novel of the given name, last written at the given time.
 void makeBackup(const QString& path, const QString& novel, const QDateTime& when)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), path));
+    ASSERT_TRUE(QFile::copy(testsupport::shareDir() + QStringLiteral("/pim.dat"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     {
         core::Database db;

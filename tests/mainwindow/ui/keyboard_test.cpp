@@ -5,6 +5,7 @@
 #include "libraryfixture.h"
 #include "support/focus.h"
 #include "support/modaldialog.h"
+#include "support/panegesture.h"
 
 #include "app/assembly.h"
 #include "app/messageboxsink.h"
@@ -336,9 +337,10 @@ TEST_F(Keyboard, CtrlTabAndCtrlShiftTabMoveOnFromEveryPane)
         ASSERT_TRUE(testsupport::focusOn(form->ListView1));
         press("Tab");
         ASSERT_TRUE(QTest::qWaitFor(inPane, 10000));
-        press(forward ? "ctrl+Tab" : "ctrl+shift+Tab");
         QWidget* expected = forward ? static_cast<QWidget*>(form->tvwBar) : static_cast<QWidget*>(form->ListView1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000));
+        EXPECT_TRUE(testsupport::sendToPane(
+            *form->Web1, [&](QWidget&) { press(forward ? "ctrl+Tab" : "ctrl+shift+Tab"); },
+            [&] { return QApplication::focusWidget() == expected; }));
     }
 }
 
@@ -419,9 +421,15 @@ TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
         for (int round = 0; round < 2; ++round) {
             const qsizetype before = said.size();
             const auto answer = answerOk();
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
-            QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() > before; }, 30000))
+            const auto boxSaid = [&] { return said.size() > before; };
+            if (place == form->Web1)
+                EXPECT_TRUE(testsupport::sendToPane(
+                    *form->Web1, [](QWidget& input) { QTest::keyClick(&input, Qt::Key_K, Qt::ControlModifier); },
+                    boxSaid));
+            else
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_K,
+                                Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor(boxSaid, 30000))
                 << place->metaObject()->className() << " round " << round << " focus "
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
             // A moment later, as a user presses the next key: the window is active again.

@@ -1,6 +1,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "app/runjoin.h"
 #include "app/startup.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "core/data/bookmarkanchors.h"
@@ -20,6 +21,7 @@
 #include "core/storage/filesafety.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
+#include "core/tasks/task.h"
 #include "core/text/charset.h"
 #include "core/html/htmldocument.h"
 #include "core/html/htmlelement.h"
@@ -28,6 +30,7 @@
 #include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/chapterredownloader.h"
+#include "download/downloadservice.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 #include "library/librarycommands.h"
@@ -66,6 +69,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -1348,7 +1352,7 @@ TEST_F(UpdateRun, TheProgressPagesStateColumnShowsEveryStateWhole)
 TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
 {
     dir.write("usermodel/我的样式/chaptermodel.htm",
-              core::charset::toGbk("<html><head><title>[[title]]</title></head><body class=\"mine\">"
+              core::charset::toGbk("<html><head><!--Pelvora样式--><title>[[title]]</title></head><body class=\"mine\">"
                                    "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>"));
     const struct
     {
@@ -2478,6 +2482,81 @@ TEST_F(UpdateRun, AfterASyncThePaneShowsTheContentsPageTheRunEndedWith)
     }
 }
 
+// A contents page whose list holds comments a browser closes early ("<!-->", "--!>"), in GB with one slot and in
+// UTF-8 with four: 更新小说 stores all four chapters a browser shows, in their order, and 同步书目 afterwards offers
+// none of them as removed from the site.
+TEST_F(UpdateRun, CommentsThatCloseEarlyInAContentsPageHideNoChapter)
+{
+    const QString list = QStringLiteral(
+        "<ul><li><a href=\"1.html\">第1章</a></li><!--><li><a href=\"2.html\">第2章</a></li>\n"
+        "<li><a href=\"3.html\">第3章</a></li><!-- x --!><li><a href=\"4.html\">第4章</a></li><!-- 结束 --></ul>");
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    const struct
+    {
+        const char* lanes;
+        const char* charset;
+    } rows[] = {{"1", "gbk"}, {"4", "utf-8"}};
+    for (int k = 1; k <= 2; ++k) {
+        const auto& row = rows[k - 1];
+        const QString folder = QStringLiteral("/early%1/").arg(k);
+        const auto bytes = [&](const QString& page) {
+            return row.charset == QByteArray("gbk") ? core::charset::toGbk(page) : page.toUtf8();
+        };
+        for (int i = 1; i <= 4; ++i)
+            server.addBytes(
+                folder + QStringLiteral("%1.html").arg(i),
+                bytes(QStringLiteral("<html><head><meta charset=%1></head><body><div id=content>第%2章的正文，"
+                                     "山路漫长。</div></body></html>")
+                          .arg(QLatin1String(row.charset))
+                          .arg(i)));
+        server.addBytes(folder, bytes(QStringLiteral("<html><head><meta charset=%1><title>目录</title></head><body>"
+                                                     "<!--LIST START-->%2<!--LIST END--></body></html>")
+                                          .arg(QLatin1String(row.charset), list)));
+        ASSERT_TRUE(core::ExecuteSQL(
+            ctx->DBConnection,
+            "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+            "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+            "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+            {QStringLiteral("00000%1").arg(k), QStringLiteral("注释%1").arg(k), server.url(folder), k}));
+    }
+    start(form);
+    for (int k = 1; k <= 2; ++k) {
+        const auto& row = rows[k - 1];
+        SCOPED_TRACE(row.lanes);
+        const QString id = QStringLiteral("00000%1").arg(k);
+        ctx->settings.MultGetNums = row.lanes;
+        ASSERT_TRUE(updateNovel(form, id));
+        const auto stored = [&] {
+            QStringList titles;
+            core::Recordset rs;
+            rs.open(ctx->DBConnection, "select Title, id from book_novelcontent where NovelID=? order by displayorder",
+                    {id});
+            for (; !rs.atEnd(); rs.MoveNext()) {
+                titles << rs.field(0).toString();
+                EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/%1/%2.htm").arg(id, rs.field(1).toString()))));
+            }
+            return titles;
+        };
+        const QStringList all{"第1章", "第2章", "第3章", "第4章"};
+        EXPECT_EQ(stored(), all);
+        EXPECT_EQ(form.book().list().count(), 4);
+
+        sink.questions.clear();
+        sink.messages.clear();
+        sink.answer = true;
+        form.command(cmd::mnuEqual)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        // Only the synchronisation's own question: no chapter is offered for deletion.
+        EXPECT_EQ(sink.questions, QStringList{update::ChapterSync::confirmText()});
+        EXPECT_EQ(sink.messages, QStringList{"同步书目完成"});
+        EXPECT_EQ(stored(), all);
+        EXPECT_EQ(form.book().list().count(), 4);
+    }
+}
+
 // 更新小说 of a site whose chapters (in GB, UTF-8 and UTF-16, the site's markup kept) hold a crafted noscript, a form
 // with a button that takes the focus, and a comment: each stored page holds nothing active, no form and no autofocus,
 // and every character of the text around them.
@@ -2638,7 +2717,24 @@ TEST_F(UpdateRun, MarkingAllReadDuringARunLeavesTheChaptersStillToComeNew)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     ASSERT_TRUE(selectNovel(form, "000001"));
+    // The run is held once its first rows are in the library and before the list shows them (it shows what it
+    // stored at its next step): the mark comes then, and those rows must take the library's mark when they show.
+    core::TaskLoop* held = nullptr;
+    bool reached = false;
+    const testsupport::ScopedHook hold(app::Assembly::of(form).runs().service().queue().rowsCommitted, [&] {
+        if (std::exchange(reached, true))
+            return;
+        core::TaskLoop loop;
+        held = &loop;
+        loop.exec();
+        held = nullptr;
+    });
+    const auto letGo = qScopeGuard([&] {
+        if (held)
+            held->quit();
+    });
     form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held != nullptr; }, 60000));
     // The rows that show a stored chapter (those the list no longer shows waiting, or shows at all).
     const auto shownStored = [&] {
         int n = 0;
@@ -2646,17 +2742,14 @@ TEST_F(UpdateRun, MarkingAllReadDuringARunLeavesTheChaptersStillToComeNew)
             n += form.book().list().row(p).picture != QLatin1String("Wait");
         return n;
     };
-    // The mark comes once the library holds a chapter's text that its row does not show yet (a run shows what it
-    // stored at its next turn): the row must take the library's mark when it shows the chapter.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return storedChapters(*ctx, "000001") >= 4 && storedChapters(*ctx, "000001") > shownStored(); },
-        60000));
+    ASSERT_GT(storedChapters(*ctx, "000001"), shownStored());
     // Nothing comes between the mark and the count: both are on this thread.
     QAction* markAll = form.command(cmd::extLogAllRead);
     ASSERT_TRUE(markAll && markAll->isEnabled());
     markAll->trigger();
     const int marked = storedChapters(*ctx, "000001");
     ASSERT_LT(marked, kChapters) << "the run ended before the mark";
+    held->quit();
     ASSERT_TRUE(testsupport::waitForRuns());
     ASSERT_EQ(storedChapters(*ctx, "000001"), kChapters);
     core::Recordset rs;

@@ -3,13 +3,14 @@
 // changes, the user's copy lives with the data, and the chapters written from then on (and after a restart) use it.
 // A process of its own: it mounts the read-only copy in a private mount namespace before any thread starts.
 #include "libraryfixture.h"
+#include "support/testfolders.h"
 
 #include "app/assembly.h"
 #include "app/startup.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/readingnames.h"
-#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
+#include "core/storage/fileroutines.h"
 #include "core/text/stringroutines.h"
 #include "ebooks/join/ebooksjoin.h"
 #include "mainwindow/ui/frmbook.h"
@@ -17,7 +18,6 @@
 #include "support/fulldisk.h"
 #include "support/modaldialog.h"
 #include "support/waitfor.h"
-#include "testpaths.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -62,7 +62,7 @@ class TemplateEditorOnAReadOnlyInstallation : public testsupport::LibraryFixture
 protected:
     void SetUp() override
     {
-        share = std::make_unique<testsupport::ReadOnlyCopy>(QStringLiteral(PELVORA_SHARE_DIR));
+        share = std::make_unique<testsupport::ReadOnlyCopy>(testsupport::shareDir());
         if (!share->available())
             GTEST_SKIP() << "needs a read-only file system of its own (" << share->why().toStdString() << ")";
         qputenv("PELVORA_SHARE", QFile::encodeName(share->path()));

@@ -1,10 +1,10 @@
-#include "testpaths.h"
-#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
+#include "core/storage/fileroutines.h"
 #include "reading/ui/frmcontentset.h"
 #include "support/browserprobe.h"
 #include "support/focus.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,7 +95,8 @@ QString paneLook(const testsupport::TempDataDir& dir)
 {
     QFile::remove(dir.file("chm/000001/1.htm"));
     QDir().mkpath(dir.file("chm/000001"));
-    QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/vbArticle1.htm"), dir.file("chm/000001/1.htm"));
+    QFile::copy(testsupport::fixturesDir() + QStringLiteral("/../../model/vbArticle1.htm"),
+                dir.file("chm/000001/1.htm"));
     return testsupport::evaluateInPage(
         QUrl::fromLocalFile(dir.file("chm/000001/1.htm")),
         "var b = getComputedStyle(document.body), t = getComputedStyle(document.querySelector('.pv-text')),"
@@ -111,8 +112,8 @@ TEST_F(ContentSet, ShowsWhatThePaneUsesAndAnUnchangedOkChangesNothing)
 {
     // The data folder as a first start leaves it: the shipped sheet, the settings' defaults in book.ini.
     QDir().mkpath(dir.file("chm"));
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/chm/style.css"), dir.file("chm/style.css")));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturesDir() + QStringLiteral("/../../model/chm/style.css"),
+                            dir.file("chm/style.css")));
     const QString before = paneLook(dir);
     ASSERT_TRUE(before.startsWith("rgb(")) << qPrintable(before);
     {
@@ -148,8 +149,8 @@ TEST_F(ContentSet, ShowsWhatThePaneUsesAndAnUnchangedOkChangesNothing)
 TEST_F(ContentSet, AValueTheListLacksStepsToItsNeighbours)
 {
     QDir().mkpath(dir.file("chm"));
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/chm/style.css"), dir.file("chm/style.css")));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturesDir() + QStringLiteral("/../../model/chm/style.css"),
+                            dir.file("chm/style.css")));
     frmContentSet form(*ctx);
     form.show();
     ASSERT_EQ(form.cboFontSize->currentText(), QStringLiteral("13.5"));

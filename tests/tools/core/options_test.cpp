@@ -400,13 +400,14 @@ TEST_F(Options, TemplateFollowsTheStyle)
     EXPECT_EQ(ctx.ArticleTemplate, download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle2.htm")));
     EXPECT_FALSE(ctx.ArticleTemplate.isEmpty());
 
-    home.write(QStringLiteral("usermodel/Mine/chaptermodel.htm"), "<p>[[Content]]</p>");
+    const QString mine = "<!--Pelvora样式--><p><!--BookContent Start-->[[Content]]<!--BookContent End--></p>";
+    home.write(QStringLiteral("usermodel/Mine/chaptermodel.htm"), mine.toUtf8());
     model.LoadOptions();
     ctx.settings.ArticleStyle = QStringLiteral("Mine");
     model.ReloadArticleTemplate();
-    EXPECT_EQ(ctx.ArticleTemplate, QStringLiteral("<p>[[Content]]</p>"));
+    EXPECT_EQ(ctx.ArticleTemplate, mine);
     // Style names of user folders are compared exactly; an unknown one keeps the template.
     ctx.settings.ArticleStyle = QStringLiteral("mine");
     model.ReloadArticleTemplate();
-    EXPECT_EQ(ctx.ArticleTemplate, QStringLiteral("<p>[[Content]]</p>"));
+    EXPECT_EQ(ctx.ArticleTemplate, mine);
 }

@@ -1,6 +1,8 @@
 #include "writer/manuscript.h"
 #include "writerdb.h"
 
+#include "core/storage/fileroutines.h"
+
 #include <QDir>
 
 using writer::Manuscript;
@@ -129,4 +131,19 @@ TEST_F(ManuscriptTest, SaveAndLoadRoundTrip)
     EXPECT_EQ(column(id, "WordNums").toInt(), 0);
     EXPECT_EQ(book->loadChapterText(id), QString());
     EXPECT_EQ(book->loadChapterText(9999), QString());
+}
+
+// A page an older version wrote from a user's template without the body markers loads as its text alone: the
+// template's heading and footer never come into the workspace (and a save would not make them text).
+TEST_F(ManuscriptTest, APageOfATemplateWithoutMarkersLoadsAsItsTextAlone)
+{
+    const QString markerless = "<html><head><!--Pelvora样式--><title>[[title]]</title></head><body>"
+                               "<div>| | [[title]] | |</div><div>[[Content]]</div><p>（本章完）</p></body></html>";
+    QDir().mkpath(ctx->theDir + "usermodel/旧样式");
+    ASSERT_TRUE(core::WriteTextFile(markerless, ctx->theDir + "usermodel/旧样式/chaptermodel.htm"));
+    const qint64 id = chapter("000001", "第1章", 1);
+    QDir().mkpath(ctx->theDir + "chm/000001");
+    ASSERT_TRUE(core::WriteTextFile(QString(markerless).replace("[[title]]", "第1章").replace("[[Content]]", "山中"),
+                                    ctx->theDir + "chm/000001/" + QString::number(id) + ".htm"));
+    EXPECT_EQ(book->loadChapterText(id), "山中");
 }
