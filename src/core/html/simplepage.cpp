@@ -276,6 +276,32 @@ private:
     }
 
     // Everything before the body start tag: a doctype, the html and head tags, metadata and comments.
+    // The elements the parser does not take as the start of an implied body.
+    static bool beforeBody(GumboTag tag)
+    {
+        switch (tag) {
+        case GUMBO_TAG_HTML:
+        case GUMBO_TAG_HEAD:
+        case GUMBO_TAG_BODY:
+        case GUMBO_TAG_FRAMESET:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_BGSOUND:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_TEMPLATE:
+        case GUMBO_TAG_UNKNOWN:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool readHead()
     {
         skipSpace();
@@ -293,6 +319,13 @@ private:
                     return false;
                 continue;
             }
+            // Text, or an element of the body, starts the body the parser implies: a page without a body tag, or
+            // the part of a page that holds the text alone, reads from there.
+            if (p_ >= n_)
+                return true;
+            if (s_[p_] != u'<')
+                return s_[p_] != QChar(0xFEFF); // the parser's to judge
+            const qsizetype tagStart = p_;
             Tag t;
             if (!atTag() || !readTag(t))
                 return false;
@@ -304,6 +337,10 @@ private:
             }
             if (t.tag == GUMBO_TAG_BODY)
                 return !t.hidden;
+            if (!beforeBody(t.tag)) {
+                p_ = tagStart;
+                return true;
+            }
             if (afterHead)
                 return false;
             switch (t.tag) {

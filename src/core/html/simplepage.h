@@ -1,6 +1,6 @@
 // The body text of a simple page without building its tree: the pages our own templates and chapter cleaner write
 // (a head of metadata, then text, breaks, paragraphs, blocks, inline formatting, pictures and plain tables, every
-// element closed where it was opened). A page that needs more of a browser's parsing rules than that is refused,
+// element closed where it was opened), or the part of such a page that holds its text, whose body is implied. A page that needs more of a browser's parsing rules than that is refused,
 // and the caller parses it whole.
 #pragma once
 

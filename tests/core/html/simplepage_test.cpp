@@ -100,11 +100,19 @@ TEST(SimplePage, StoredPageFormsReadAsTheParserReadsThem)
         EXPECT_TRUE(r.taken) << qPrintable(body);
         EXPECT_TRUE(r.takenLeavingOut) << qPrintable(body);
         expectAgreed(r, body);
+        // The body's markup alone, as the part of a page that holds the text is read: the body is implied. An end
+        // tag first, or a tag the part's end cuts, is the parser's.
+        const Read part = readBoth(body);
+        EXPECT_EQ(part.taken, !body.startsWith("</") && !body.endsWith("<b")) << qPrintable(body);
+        EXPECT_EQ(part.takenLeavingOut, part.taken) << qPrintable(body);
+        expectAgreed(part, body);
     }
     // Pages without a head or a doctype in front.
     for (const QString& html : {QString("<html><body><!--BookContent Start-->一正文<!--BookContent End--></body></html>"),
                                 QString("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<body>文</body>"),
-                                QString("<body>")}) {
+                                QString("<body>"), QString("<html><head><title>题</title></head>\n<p>文"),
+                                QString("<html><meta charset=gbk>文"), QString("<head><script>x</script><hr>文"),
+                                QString("<!-- 注 -->\r\n<br>文"), QString(" \t\r\n")}) {
         const Read r = readBoth(html);
         EXPECT_TRUE(r.taken) << qPrintable(html);
         EXPECT_EQ(r.simple, r.parsed) << qPrintable(html);
@@ -150,6 +158,8 @@ TEST(SimplePage, PagesOutsideTheSimpleFormAreLeftToTheParser)
     }
     for (const QString& html : {QChar(0xFEFF) + QString("<html><body>文</body></html>"), QString("字<html><body>文"),
                                 QString("<html><head><title>无结束"), QString("<html><frameset></frameset>"),
+                                QString("<noscript>文</noscript>"), QString("<html><head></head><title>题</title>文"),
+                                QString("<?xml version=\"1.0\"?><p>文"), QString("<o:p>文</o:p>"),
                                 QString("<body style='display:none'>文</body>")}) {
         QString text;
         EXPECT_FALSE(SimplePageBodyText(html, text)) << qPrintable(html);
@@ -209,6 +219,13 @@ TEST(SimplePage, RandomPagesTakenReadAsTheParserReadsThem)
         }
         while (nested && !open.isEmpty())
             body += "</" + open.takeLast() + ">";
+        const Read part = readBoth(body); // read where the body is implied
+        if (part.taken) {
+            ASSERT_EQ(part.simple, part.parsed) << round << ": " << qPrintable(body);
+        }
+        if (part.takenLeavingOut) {
+            ASSERT_EQ(part.simpleLeavingOut, part.parsedLeavingOut) << round << ": " << qPrintable(body);
+        }
         const Read r = readBoth(page(body));
         if (r.taken) {
             ++taken;
