@@ -289,8 +289,8 @@ TEST_F(NovelImporterTest, PagesOfTheFirstPagesFolderAreReadStraightFromTheHelpFi
     const QByteArray picture("GIF89a\x01\x00\x01\x00\x00\xff", 12);
     const QString hhc = chmtest::contentsFile({{"一", "book/1.htm"}, {"二", "book/2.htm"}, {"三", "other/3.htm"}});
     const QString chm = chmtest::build(home.file("src"), "foldered",
-                                       {{"book/1.htm", "<html><img src=\"img/a.gif\">1</html>"},
-                                        {"book/2.htm", "<html><link rel=stylesheet href=style.css>2</html>"},
+                                       {{"book/1.htm", "<html><IMG SRC=\"img/a.gif\">1</html>"},
+                                        {"book/2.htm", "<html><Link rel=stylesheet HREF=style.css>2</html>"},
                                         {"book/img/a.gif", picture},
                                         {"book/img/unused.gif", picture},
                                         {"book/style.css", "body{}"},
@@ -311,7 +311,7 @@ TEST_F(NovelImporterTest, PagesOfTheFirstPagesFolderAreReadStraightFromTheHelpFi
     const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
     EXPECT_EQ(chmtest::filesBelow(home.file("chm/000001")),
               QStringList({ids[0] + ".htm", ids[1] + ".htm", "List.htm", "img/a.gif", "style.css"}));
-    EXPECT_EQ(home.read("chm/000001/" + ids[1] + ".htm"), "<html><link rel=stylesheet href=style.css>2</html>");
+    EXPECT_EQ(home.read("chm/000001/" + ids[1] + ".htm"), "<html><Link rel=stylesheet HREF=style.css>2</html>");
     EXPECT_EQ(home.read("chm/000001/img/a.gif"), picture);
 }
 
