@@ -47,6 +47,7 @@ QList<HelpBook::Topic> HelpBook::ParseContents(const QString& hhc)
     bool inEntry = false;
     Topic current;
     QString local;
+    int objects = 0;
     core::MarkupScan scan(hhc);
     core::MarkupScan::Token t;
     const auto attribute = [&scan](QLatin1StringView name) {
@@ -66,6 +67,7 @@ QList<HelpBook::Topic> HelpBook::ParseContents(const QString& hhc)
                 inEntry = attribute("type"_L1).compare(QLatin1String("text/sitemap"), Qt::CaseInsensitive) == 0;
                 current = Topic();
                 current.level = std::max(0, depth - 1);
+                current.object = ++objects;
                 local.clear();
             } else if (inEntry) {
                 inEntry = false;
