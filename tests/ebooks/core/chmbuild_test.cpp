@@ -497,3 +497,14 @@ TEST(ChmProjectCover, WithoutAPictureItsTagGoesAsTheParserReadsIt)
             << c.page;
     EXPECT_EQ(ebooks::chmproject::FillPicture("<img src=\"[[BookImg]]\">", "c&d.jpg"), "<img src=\"c&amp;d.jpg\">");
 }
+
+// The links to chapters left out of a book go from its contents page as the parser reads them: a quoted ">" ends no
+// tag, a link in a comment stays, the others stay whole.
+TEST(ChmProjectCover, LinksToLeftOutChaptersGoAsTheParserReadsThem)
+{
+    const QString list = "<td><a title='第 > 章' href=\"12.htm\">第十二章</a></td><!-- <a href=12.htm>旧</a> -->"
+                         "<td><A HREF=13.htm>第十三章</A></td><td><a href='120.htm'>第一百二十章</a></td>";
+    EXPECT_EQ(ebooks::NovelChm::WithoutLinks(list, {ebooks::ChmChapter{12, "第十二章", ""}}),
+              "<td></td><!-- <a href=12.htm>旧</a> --><td><A HREF=13.htm>第十三章</A></td>"
+              "<td><a href='120.htm'>第一百二十章</a></td>");
+}
