@@ -96,6 +96,21 @@ TEST_F(Bookmarks, TextBookmarksNumberPerPageAndTouchOnlyTheContent)
     EXPECT_EQ(sink.messages.last(), QStringLiteral("书签添加成功。"));
 }
 
+// The pane sends back what stands between the marker comments it finds; the page takes it there, not after marker
+// text in its title.
+TEST_F(Bookmarks, TheContentGoesBetweenTheMarkersABrowserReads)
+{
+    const QString head = "<html><head><title><!--BookContent Start-->旧<!--BookContent End--></title></head><body>";
+    core::WriteTextFile(head + "<!--BookContent Start-->萧炎看着药老<!--BookContent End--></body></html>",
+                        pagePath("000012", QString::number(id) + ".htm"));
+    BookmarkService service(*ctx);
+    BookmarkService::Pending p;
+    ASSERT_TRUE(service.begin(shown("萧炎"), p));
+    ASSERT_TRUE(service.finish(p, BookmarkService::placeholder() + "萧炎看着药老", true));
+    EXPECT_EQ(page(id), head + "<!--BookContent Start-->" + BookmarkService::anchorMarkup("001") +
+                            "萧炎看着药老<!--BookContent End--></body></html>");
+}
+
 TEST_F(Bookmarks, RefusalsLeaveEverythingAsItWas)
 {
     EXPECT_FALSE(add(shown(QString(21, QChar(u'字')))));

@@ -13,8 +13,6 @@ namespace core {
 
 namespace {
 
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 // Characters of text around an anchor that find its place again: a bookmark marks at most 20.
 constexpr int kPassage = 20;
 constexpr int kShortest = 4;
@@ -64,16 +62,8 @@ QChar entityChar(QStringView name)
 // begins (the whole text without one). A marker's text inside a textarea, a title or a comment is none.
 std::pair<qsizetype, qsizetype> bodySpan(const QString& page)
 {
-    if (page.contains(kStart)) {
-        qsizetype start = -1;
-        for (const TextSpan& c : CommentSpans(page)) {
-            const QStringView comment = QStringView(page).sliced(c.from, c.to - c.from);
-            if (start < 0 && comment == kStart)
-                start = c.to;
-            else if (start >= 0 && comment == kEnd)
-                return {start, c.from};
-        }
-    }
+    if (const std::optional<TextSpan> body = MarkedBody(page))
+        return {body->from, body->to};
     return {page.size() - PageBody(page).size(), page.size()};
 }
 

@@ -801,4 +801,21 @@ QList<TextSpan> CommentSpans(const QString& page)
     return toPositions(page, bytes);
 }
 
+std::optional<TextSpan> MarkedBody(const QString& page)
+{
+    static const QString start = QStringLiteral("<!--BookContent Start-->");
+    static const QString end = QStringLiteral("<!--BookContent End-->");
+    if (!page.contains(start))
+        return std::nullopt;
+    qsizetype from = -1;
+    for (const TextSpan& c : CommentSpans(page)) {
+        const QStringView comment = QStringView(page).sliced(c.from, c.to - c.from);
+        if (from < 0 && comment == start)
+            from = c.to;
+        else if (from >= 0 && comment == end)
+            return TextSpan{from, c.from};
+    }
+    return std::nullopt;
+}
+
 } // namespace core

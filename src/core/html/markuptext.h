@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 
 namespace core {
@@ -65,6 +66,11 @@ QList<PageTag> StartTags(const QString& page);
 // The page's comments as the parser reads them (a "<!--" inside a textarea, a script or a quoted value is none, and
 // one ends where the parser ends it), each from its "<" to past its end, in page order.
 QList<TextSpan> CommentSpans(const QString& page);
+
+// The part of a stored page between its text markers as the parser reads them: from past the first comment
+// "<!--BookContent Start-->" to the first "<!--BookContent End-->" comment after it. Marker text in a title, a
+// textarea or an attribute is none. Empty when the page has no such pair.
+std::optional<TextSpan> MarkedBody(const QString& page);
 
 // The href of the page's first base element that has one, references decoded; empty when there is none.
 QString FirstBaseHref(const QString& page);
