@@ -736,7 +736,8 @@ QList<PageTag> StartTags(const QString& page)
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
             GumboStringPiece v = a->original_value;
-            if (!v.data) // a valueless attribute: its value stands, empty, past its name
+            // A valueless attribute (the parser points its value at its name): its value stands, empty, past its name.
+            if (!v.data || v.data < a->original_name.data + a->original_name.length)
                 v = {a->original_name.data + a->original_name.length, 0};
             if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'')) {
                 ++v.data;
