@@ -1,4 +1,5 @@
-// The compiled e-book of a novel of 3,000 chapters of about 10 KB each. Three measures on the same novel:
+// The compiled e-book of a novel of 3,000 chapters, each page written as the program stores it (the shipped chapter
+// template, GB). Three measures on the same novel:
 // - OurWork: the whole build with a stand-in compiler that only puts a finished file in place, i.e. staging, links,
 //   contents, index, project, header fix, placing and clean-up (target: under 1 s);
 // - ChmcmdAlone: the real compiler on the very project our build writes;
@@ -7,6 +8,7 @@
 #include "testpaths.h"
 #include "benchmain.h"
 #include "benchpairs.h"
+#include "countinstructions.h"
 #include "core/storage/fileroutines.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
@@ -51,6 +53,14 @@ QString schema()
     return QString::fromUtf8(f.readAll());
 }
 
+// The shipped chapter template the program's pages are written from by default.
+QString chapterTemplate()
+{
+    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/vbArticle1.htm"));
+    f.open(QIODevice::ReadOnly);
+    return core::charset::fromGbk(f.readAll());
+}
+
 // The whole-novel e-book of the bench's novel, the bench waiting for the compiler's end in its own loop.
 ebooks::ChmBuild::Outcome buildChm(core::ProgramContext& ctx, const QString& output)
 {
@@ -91,9 +101,11 @@ Library& library()
         QDir().mkpath(home + "/out");
         ctx.DBConnection.exec("insert into book_novel(NovelID,NovelName,Author,Displayorder,bIsEnd) "
                               "values('000001','长篇','作者',1,'0')");
+        // A cleaned chapter's text: indented paragraphs with an empty line between.
         QString paragraph;
         for (int p = 0; p < 110; ++p)
-            paragraph += QStringLiteral("他抬头看了看天色，心中暗道不妙。<br>");
+            paragraph += QStringLiteral("　　他抬头看了看天色，心中暗道不妙。<br><br>");
+        const QString model = chapterTemplate();
         ctx.DBConnection.beginTransaction();
         for (int i = 1; i <= kChapters; ++i) {
             const qint64 id =
@@ -102,14 +114,11 @@ Library& library()
                           "values('000001',?,?,'0',?)",
                           {QString("第%1章").arg(i), i, i % 300 == 1 ? QString("第%1卷").arg(i / 300 + 1) : QString()})
                     .insertId;
-            const QString page =
-                "<html><head><title>第" + QString::number(i) +
-                "章</title></head><body><a href=\"Prior.htm\">上一章</a> <a href=\"List.htm\">目录</a> "
-                "<a href=\"Next.htm\">下一章</a><!--BookContent Start-->" +
-                paragraph + "<!--BookContent End--></body></html>";
+            QString charset;
             QFile f(home + "/chm/000001/" + QString::number(id) + ".htm");
             f.open(QIODevice::WriteOnly);
-            f.write(core::charset::toGbk(page));
+            f.write(download::ChapterPageWriter::chapterFileBytes(model, paragraph, QString("第%1章").arg(i), "gb2312",
+                                                                  charset));
         }
         ctx.DBConnection.commit();
         core::NovelRecord rec;
@@ -204,6 +213,7 @@ void BM_TextExportWholeNovel(benchmark::State& st)
     Library& l = library();
     l.ctx->settings.NovelChmPath = l.dir.path() + "/out";
     for (auto _ : st) {
+        CountInstructions counted; // under callgrind: the export alone
         const auto r = ebooks::TextBookMaker(*l.ctx, {}, {}).MakeTextBook("000001", ebooks::TextBookMaker::Mode::Text);
         if (!r.done)
             st.SkipWithError("export failed");

@@ -2,6 +2,7 @@
 // overview of 500 novels with 200,000 chapters and their chapter files on disk, with a warm file cache.
 #include "app/startup.h"
 #include "benchmain.h"
+#include "countinstructions.h"
 #include "core/text/charset.h"
 #include "core/system/registry.h"
 #include "core/programcontext.h"
@@ -17,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <ctime>
 
 namespace {
 
@@ -57,6 +61,22 @@ QString makeEbook(const QString& folder, int chapters)
     return chmtest::build(folder, QStringLiteral("novel"), pages, chmtest::contentsFile(contents));
 }
 
+// The processor time of this process (every thread), and of its children that have ended, in ms.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const auto ms = [](const timeval& v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 Data& importData()
 {
     static Data data;
@@ -77,14 +97,19 @@ void BM_ImportChm3000Chapters(benchmark::State& state)
         state.SkipWithError("chmcmd could not build the e-book");
         return;
     }
+    double cpu = 0;
     for (auto _ : state) {
+        CountInstructions counted; // under callgrind: the import alone
+        const double before = processCpuMs();
         ebooks::NovelImporter importer(*data.ctx, {});
         const ebooks::NovelImporter::Result r = importer.ImportChm(chm, QString());
+        cpu += processCpuMs() - before;
         if (!r.done || r.chapters != 3000) {
             state.SkipWithError("import failed");
             return;
         }
     }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_ImportChm3000Chapters)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -97,16 +122,23 @@ void BM_ExtractChmLibAlone(benchmark::State& state)
         return;
     }
     const QString out = importData().dir.path() + QStringLiteral("/extracted");
+    double cpu = 0;
     for (auto _ : state) {
+        // Its output of the last run goes outside the time: the import's own novels stay too.
+        state.PauseTiming();
         QDir(out).removeRecursively();
+        const double before = childrenCpuMs();
+        state.ResumeTiming();
         QProcess p;
         p.start(program, {ebook(), out});
         p.waitForFinished(-1);
+        cpu += childrenCpuMs() - before;
         if (p.exitCode() != 0) {
             state.SkipWithError("extract_chmLib failed");
             return;
         }
     }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_ExtractChmLibAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,5 +1,7 @@
 #include "ebooks/chmimportsource.h"
 
+#include "core/html/markupscan.h"
+#include "core/html/markuptext.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/fileroutines.h"
 #include "core/text/pagetitle.h"
@@ -11,6 +13,7 @@
 #include "download/chapterpagewriter.h"
 #include "ebooks/chmreader.h"
 #include "ebooks/chmstructure.h"
+#include "ebooks/helpbook.h"
 #include "ebooks/novelimporter.h"
 #include "update/linkharvester.h"
 #include "update/volumedetector.h"
@@ -21,6 +24,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace ebooks {
@@ -239,48 +243,122 @@ QList<Book> collectionBooks(const QString& contents, const Unpacked& all)
     return books.size() >= 2 ? books : QList<Book>();
 }
 
-// What a page's <a> and <area> lead to, as written.
-QStringList linkedAddresses(const QString& text)
+// Which of the words (ASCII, in lower case, at most 32) the text holds in any letter case, as bits in their order:
+// one pass over the text, so that a pattern is run only over a page holding a word it needs. A chapter's text is
+// mostly characters no word begins with. Letter case is matched as the patterns match it, the long s and the Kelvin
+// sign as "s" and "k".
+quint32 wordsHeld(QStringView text, std::initializer_list<QLatin1StringView> wordList)
 {
-    static const core::Regex anchors(
-        QStringLiteral("<(?:a|area)\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    QStringList out;
-    if (!text.contains(QLatin1String("href"), Qt::CaseInsensitive))
-        return out;
-    for (const core::Regex::Match& m : anchors.matchAll(text))
+    const auto fold = [](char16_t c) -> char16_t {
+        if (c >= u'A' && c <= u'Z')
+            return char16_t(c + 32);
+        return c == 0x17F ? u's' : c == 0x212A ? u'k' : c;
+    };
+    const QLatin1StringView* words = wordList.begin();
+    quint32 firstOf[128] = {}; // the words each character begins, in either case
+    for (size_t w = 0; w < wordList.size(); ++w) {
+        const char first = words[w].front().toLatin1();
+        firstOf[uchar(first)] |= 1u << w;
+        if (first >= 'a' && first <= 'z')
+            firstOf[uchar(first - 32)] |= 1u << w;
+    }
+    quint32 held = 0;
+    const quint32 all = wordList.size() >= 32 ? ~0u : (1u << wordList.size()) - 1;
+    const char16_t* const t = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i];
+        quint32 begun;
+        if (c < 128)
+            begun = firstOf[c];
+        else if (c == 0x17F || c == 0x212A)
+            begun = firstOf[fold(c)];
+        else
+            continue;
+        for (quint32 bits = begun & ~held; bits; bits &= bits - 1) {
+            const QLatin1StringView word = words[std::countr_zero(bits)];
+            qsizetype k = 1;
+            while (k < word.size() && i + k < n && fold(t[i + k]) == char16_t(uchar(word[k].toLatin1())))
+                ++k;
+            if (k == word.size() && (held |= bits & -bits) == all)
+                return held;
+        }
+    }
+    return held;
+}
+
+// Adds to `out` the first group each match of the pattern took, as written.
+void appendTaken(const core::Regex& pattern, const QString& text, QStringList& out)
+{
+    for (const core::Regex::Match& m : pattern.matchAll(text))
         for (int g = 1; g < m.groupCount(); ++g)
             if (m.start(g) >= 0) {
                 out << m.captured(g);
                 break;
             }
-    return out;
+}
+
+// What the page's <link>s lead to (into `styles`) and its <a>s and <area>s (into `links`), each href as written, in
+// the tags the parser reads: one in a comment or a script is none, and a ">" in a quoted value before it hides none.
+void appendTagAddresses(const QString& text, QStringList* styles, QStringList* links)
+{
+    core::MarkupScan scan(text);
+    core::MarkupScan::Token t;
+    const qsizetype styleCount = styles ? styles->size() : 0;
+    while (scan.next(t)) {
+        if (t.kind != core::MarkupScan::Kind::StartTag || t.foreign)
+            continue;
+        QStringList* into = styles && core::MarkupScan::isNamed(t.name, QLatin1StringView("link")) ? styles
+                            : links && (core::MarkupScan::isNamed(t.name, QLatin1StringView("a")) ||
+                                        core::MarkupScan::isNamed(t.name, QLatin1StringView("area")))
+                                ? links
+                                : nullptr;
+        if (!into)
+            continue;
+        for (const core::MarkupScan::Attribute& a : scan.attributes())
+            if (core::MarkupScan::isNamed(a.name, QLatin1StringView("href"))) {
+                *into << a.value.toString();
+                break;
+            }
+    }
+    if (scan.exact())
+        return;
+    // Where the scan cannot tell, the parser's tree.
+    if (styles)
+        styles->resize(styleCount);
+    if (links)
+        links->clear();
+    for (const core::PageTag& tag : core::StartTags(text)) {
+        QStringList* into = styles && tag.name == QLatin1String("link")                          ? styles
+                            : links && (tag.name == QLatin1String("a") || tag.name == QLatin1String("area")) ? links
+                                                                                                         : nullptr;
+        if (const core::PageAttribute* href = into ? tag.attribute(QLatin1StringView("href")) : nullptr)
+            *into << text.sliced(href->span.from, href->span.to - href->span.from);
+    }
 }
 
 // The addresses a page shows from its folder: pictures, frames, scripts and style sheets (src, background, data,
-// poster, a <link>'s href, url() and @import); with `links`, what its <a> and <area> lead to as well.
-QStringList shownAddresses(const QString& text, bool links)
+// poster, a <link>'s href, url() and @import); with `links`, what its <a> and <area> lead to as well, set there. One
+// look over the text tells which patterns can match at all: most pages of a book are text with a few tags.
+QStringList shownAddresses(const QString& text, QStringList* links = nullptr)
 {
     static const core::Regex shown(
         QStringLiteral("\\b(?:src|background|data|poster)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"
                        "|url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"
                        "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
-    static const core::Regex styles(
-        QStringLiteral("<link\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    // Each alternative of the patterns needs one of these words; a <link>'s and an anchor's address need "href".
+    constexpr quint32 kShown = 0x3F, kLink = 0x40, kHref = 0x80;
+    const quint32 held =
+        wordsHeld(text, {QLatin1StringView("src"), QLatin1StringView("background"), QLatin1StringView("data"),
+                         QLatin1StringView("poster"), QLatin1StringView("url("), QLatin1StringView("@import"),
+                         QLatin1StringView("<link"), QLatin1StringView("href")});
     QStringList out;
-    const auto take = [&out](const core::Regex::Match& m) {
-        for (int g = 1; g < m.groupCount(); ++g)
-            if (m.start(g) >= 0) {
-                out << m.captured(g);
-                break;
-            }
-    };
-    for (const core::Regex::Match& m : shown.matchAll(text))
-        take(m);
-    if (text.contains(QLatin1String("<link"), Qt::CaseInsensitive))
-        for (const core::Regex::Match& m : styles.matchAll(text))
-            take(m);
+    if (held & kShown)
+        appendTaken(shown, text, out);
     if (links)
-        out << linkedAddresses(text);
+        links->clear();
+    if ((held & kHref) && ((held & kLink) || links))
+        appendTagAddresses(text, (held & kLink) ? &out : nullptr, links);
     return out;
 }
 
@@ -473,8 +551,7 @@ QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting,
                           QStringList& links)
 {
     const QString text = core::DecodePage(page);
-    shows = shownAddresses(text, false);
-    links = linkedAddresses(text);
+    shows = shownAddresses(text, &links);
     length = NovelImporter::PageTextLength(text);
     if (core::PageFormOf(page) != core::PageForm::Utf16Le)
         return page;
@@ -488,8 +565,7 @@ QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportS
     const QString body =
         core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
     length = NovelImporter::PageTextLength(body.isEmpty() ? page : body);
-    shows = shownAddresses(body.isEmpty() ? page : body, false);
-    links = linkedAddresses(body.isEmpty() ? page : body);
+    shows = shownAddresses(body.isEmpty() ? page : body, &links);
     if (body.isEmpty())
         return c.page.bytes;
     QString charset;
@@ -545,20 +621,18 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
             }
         }
     } else {
-        static const core::Regex object(QStringLiteral("<OBJECT[\\s\\S]+?OBJECT>"));
-        const QList<core::Regex::Match> entries = object.matchAll(contents);
-        s.total = entries.size();
-        int k = 0;
-        for (const core::Regex::Match& m : entries) {
-            ++k;
-            const QString entry = m.captured();
-            QString page = valueAfter(entry, QStringLiteral("Local\" value=\""));
-            page.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // The contents tree as a browser reads it: entries in comments are none, values in any quoting are read.
+        const QList<HelpBook::Topic> entries = HelpBook::ParseContents(contents);
+        s.total = entries.isEmpty() ? 0 : entries.last().object;
+        for (const HelpBook::Topic& entry : entries) {
+            QString page = entry.page;
             if (page.contains(QLatin1Char('/')))
                 page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
+            if (!entry.fragment.isEmpty())
+                page += QLatin1Char('#') + entry.fragment;
             ChmImportSource::Chapter c;
-            c.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
-            c.order = k;
+            c.title = entry.title;
+            c.order = entry.object;
             if (c.title.isEmpty() || page.isEmpty())
                 continue;
             c.address = page;
@@ -610,7 +684,9 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
     if (s.programMade) {
         // The contents page stays the novel's, with what it shows and links to.
         PageReferences r;
-        r.read(book, prefix, QString(), shownAddresses(s.listText, false), linkedAddresses(s.listText), true);
+        QStringList links;
+        const QStringList shows = shownAddresses(s.listText, &links);
+        r.read(book, prefix, QString(), shows, links, true);
         keepAll(r.kept);
     }
     while (!waiting.isEmpty()) {
@@ -620,11 +696,13 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
         PageReferences r;
         if (isPageName(path)) {
             const QString text = core::DecodePage(f.bytes);
-            r.read(book, path, out.name, shownAddresses(text, false), linkedAddresses(text), false);
+            QStringList links;
+            const QStringList shows = shownAddresses(text, &links);
+            r.read(book, path, out.name, shows, links, false);
             out.bytes = rewritePage(f.bytes, r.rewrites);
         } else if (isStyleSheetName(path)) {
             const QString css = core::CharsetDecision::readPlainText(f.bytes).text;
-            r.read(book, path, out.name, shownAddresses(css, false), {}, false);
+            r.read(book, path, out.name, shownAddresses(css), {}, false);
             if (!r.rewrites.isEmpty())
                 out.bytes = core::StyleSheetBytes(rewriteAddresses(css, r.rewrites));
         }
@@ -765,9 +843,53 @@ ChmImportSource ChmImportSource::Read(const Input& in)
 
 QString ChmImportSource::AnsiPage(const QString& page, const QString& charsetSetting)
 {
-    // The page is ANSI now: its own charset declaration must not say otherwise.
-    static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
-    return declared.replace(core::NormalizeText(page, charsetSetting), QStringLiteral("$1gb2312"));
+    // The page is ANSI now: its own charset declaration must not say otherwise. Only the meta elements the parser
+    // reads declare it; the same words in the text or a comment stay.
+    const QString text = core::NormalizeText(page, charsetSetting);
+    const auto isUnicode = [](QStringView name) {
+        return name.startsWith(QLatin1String("utf-16"), Qt::CaseInsensitive) ||
+               name.compare(QLatin1String("unicode"), Qt::CaseInsensitive) == 0;
+    };
+    QString out;
+    qsizetype from = 0;
+    for (const core::PageTag& tag : core::StartTags(text)) {
+        if (tag.name != QLatin1String("meta"))
+            continue;
+        for (const core::PageAttribute& a : tag.attributes) {
+            const QStringView written = QStringView(text).sliced(a.span.from, a.span.to - a.span.from);
+            qsizetype at = 0, end = 0; // the charset's name within the value
+            if (a.name == QLatin1String("charset")) {
+                at = 0;
+                while (at < written.size() && written[at].isSpace())
+                    ++at;
+                end = written.size();
+            } else if (a.name == QLatin1String("content")) {
+                const qsizetype key = written.indexOf(QLatin1String("charset"), 0, Qt::CaseInsensitive);
+                if (key < 0)
+                    continue;
+                at = key + 7;
+                while (at < written.size() && written[at].isSpace())
+                    ++at;
+                if (at >= written.size() || written[at] != u'=')
+                    continue;
+                ++at;
+                while (at < written.size() && written[at].isSpace())
+                    ++at;
+                end = at;
+                while (end < written.size() && (written[end].isLetterOrNumber() || written[end] == u'-'))
+                    ++end;
+            } else {
+                continue;
+            }
+            if (!isUnicode(written.sliced(at, end - at).trimmed()))
+                continue;
+            out += QStringView(text).sliced(from, a.span.from + at - from);
+            out += QStringLiteral("gb2312");
+            from = a.span.from + end;
+        }
+    }
+    out += QStringView(text).sliced(from);
+    return out;
 }
 
 QByteArray ChmImportSource::WithChapterLinks(const QByteArray& page, const QList<Link>& links, const QList<qint64>& ids)

@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -136,10 +135,48 @@ QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
                core::StripPageNoise(page.mid(span.from, span.to - span.from));
     }
     // The page's navigation bars lose their links and would leave lines of bare "|" separators.
-    // One per thread: the exports make pages plain on several threads at once.
-    thread_local const QRegularExpression separators(
-        QStringLiteral("(^|\\r\\n)[ \\t\\x{A0}\\x{3000}]*\\|[ \\t\\x{A0}\\x{3000}|]*(?=\\r\\n|$)"));
-    return core::StripPageNoise(page).remove(separators);
+    return WithoutSeparatorLines(core::StripPageNoise(page));
+}
+
+QString TextBookMaker::WithoutSeparatorLines(const QString& text)
+{
+    const auto separatorsOnly = [](QStringView line) {
+        bool bar = false;
+        for (const QChar c : line) {
+            if (c == u'|')
+                bar = true;
+            else if (c != u' ' && c != u'\t' && c != QChar(0xA0) && c != QChar(0x3000))
+                return false;
+        }
+        return bar;
+    };
+    QString out;
+    qsizetype copied = 0; // the text before this is in `out`, or is all there is to keep
+    const auto lineEndFrom = [&text](qsizetype from) {
+        for (qsizetype at = text.indexOf(u'\r', from); at >= 0; at = text.indexOf(u'\r', at + 1))
+            if (at + 1 < text.size() && text[at + 1] == u'\n')
+                return at;
+        return qsizetype(-1);
+    };
+    for (qsizetype from = 0;;) {
+        const qsizetype lineEnd = lineEndFrom(from);
+        qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
+        if (lineEnd < 0 && end > from && text[end - 1] == u'\n')
+            --end; // the text's end, as a pattern's "$" takes it: before a last line feed
+        if (separatorsOnly(QStringView(text).mid(from, end - from))) {
+            if (copied == 0 && out.isNull())
+                out.reserve(text.size());
+            out.append(QStringView(text).mid(copied, qMax<qsizetype>(from - 2, 0) - copied));
+            copied = end;
+        }
+        if (lineEnd < 0)
+            break;
+        from = lineEnd + 2;
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
+    return out;
 }
 
 QString TextBookMaker::ShortenBreaks(QStringView text)

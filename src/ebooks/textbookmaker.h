@@ -52,6 +52,9 @@ public:
     // A chapter page made plain: its title and its text when the page tells its text apart, else the page's body
     // without links and lines of bare separators; "" when it is missing.
     QString ChapterText(const QString& NovelID, qint64 id) const;
+    // The text without its lines of bare "|" separators (blanks, no-break and ideographic spaces and at least one "|",
+    // between line breaks), each with the break before it; a first line so goes and leaves its break.
+    static QString WithoutSeparatorLines(const QString& text);
     // The chapter's text in its page: between the BookContent markers, or where the template of a page without
     // them put it; "" when the page does not tell.
     QString ChapterBody(const QString& NovelID, qint64 id) const;

@@ -58,6 +58,17 @@ QString endParagraphs(const QString& t)
     return out;
 }
 
+// What a page's plain text leaves out: option lists, scripts, links (an anchor without attributes is text) and the
+// "newfont2" spans sites fill with decoys. One rule for the parsed tree and the simple pages' reader.
+template <typename Name> bool isPageNoise(const Name& tag, bool hasAttributes, QStringView className)
+{
+    if (tag == QLatin1StringView("option") || tag == QLatin1StringView("script"))
+        return true;
+    if (tag == QLatin1StringView("a"))
+        return hasAttributes;
+    return tag == QLatin1StringView("span") && className == QLatin1StringView("newfont2");
+}
+
 } // namespace
 
 QString CleanWordHtml(QString& html, int mode)
@@ -125,17 +136,17 @@ QString StripPageNoise(const QString& html, bool* ok)
 {
     setOk(ok, true);
     // The noise is left out of the tree the parser builds, so a comment, a script or a title that holds what looks
-    // like its tags takes nothing of the text with it.
-    const auto noise = [](const HtmlElement& e) {
-        const QString tag = e.tagName().toLower();
-        if (tag == QLatin1String("option") || tag == QLatin1String("script"))
-            return true;
-        if (tag == QLatin1String("a"))
-            return !e.attributes().isEmpty(); // a link; an anchor without attributes is text
-        return tag == QLatin1String("span") && e.attribute(QStringLiteral("class")) == QLatin1String("newfont2");
-    };
-    const HtmlDocument document(html);
-    QString text = document.body().innerText(noise);
+    // like its tags takes nothing of the text with it. A simple page (the pages our templates write) is read
+    // without building its tree, with the same elements left out.
+    QString text;
+    if (!SimplePageBodyText(html, text, [](const SimpleElement& e) {
+            return isPageNoise(e.tag, e.hasAttributes, e.className);
+        })) {
+        const HtmlDocument document(html);
+        text = document.body().innerText([](const HtmlElement& e) {
+            return isPageNoise(e.tagName().toLower(), !e.attributes().isEmpty(), e.attribute(QStringLiteral("class")));
+        });
+    }
     text.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
     return text;
 }

@@ -114,29 +114,31 @@ inline bool isCollapsibleSpace(QChar c)
 class TextRenderer
 {
 public:
+    // The text goes in by runs of characters that are neither blanks nor (kept) line feeds.
     void text(QStringView t, bool keepSpace)
     {
-        if (keepSpace) {
-            for (QChar c : t) {
-                if (c == u'\n') {
+        const qsizetype n = t.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar c = t[i];
+            if (keepSpace ? c == u'\n' : isCollapsibleSpace(c)) {
+                if (keepSpace)
                     lineBreak();
-                } else {
-                    flush();
-                    out_.append(c);
-                }
-            }
-            return;
-        }
-        for (QChar c : t) {
-            if (isCollapsibleSpace(c)) {
-                if (!lineStart_)
+                else if (!lineStart_)
                     space_ = true;
-            } else {
-                flush();
-                out_.append(c);
+                ++i;
+                continue;
             }
+            qsizetype end = i + 1;
+            while (end < n && !(keepSpace ? t[end] == u'\n' : isCollapsibleSpace(t[end])))
+                ++end;
+            flush();
+            out_.append(t.mid(i, end - i));
+            i = end;
         }
     }
+
+    void reserve(qsizetype size) { out_.reserve(size); }
 
     // A required break count: runs of them merge into the largest; none at the very start or end.
     void requireBreaks(int n)

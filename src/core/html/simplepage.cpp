@@ -92,6 +92,9 @@ struct Tag
     bool end = false;
     bool selfClosing = false;
     bool hidden = false; // the hidden attribute, or display:none in its style
+    bool hasAttributes = false;
+    QStringView className;       // the first class attribute's value as written
+    bool classReference = false; // that value holds a reference, which the attribute rules would decode
 };
 
 struct Event
@@ -99,26 +102,36 @@ struct Event
     enum Kind : char { Text, Enter, Leave };
     Kind kind;
     GumboTag tag;
-    bool tab = false; // a cell with a later cell beside it
-    QString text;
+    bool tab = false;  // a cell with a later cell beside it
+    bool read = false; // the text reads otherwise than the page has it (references, line ends): `decoded`
+    QStringView text;  // the page's own text
+    QString decoded;
 };
 
 struct Open
 {
     GumboTag tag;
     qsizetype lastCellLeave = -1; // a row's last cell so far (its Leave event)
+    bool leftOut = false;
 };
 
 class Reader
 {
 public:
-    explicit Reader(QStringView s) : s_(s), n_(s.size()) {}
+    Reader(QStringView s, const std::function<bool(const SimpleElement&)>& leftOut)
+        : s_(s), n_(s.size()), leftOut_(leftOut)
+    {}
 
     bool run(QString& text)
     {
-        for (const QChar c : s_)
-            if (c.unicode() == 0 || c.isSurrogate())
+        // A lone surrogate is the parser's to mend; a pair is one character to both.
+        for (qsizetype i = 0; i < n_; ++i) {
+            const QChar c = s_[i];
+            if (c.unicode() == 0 || c.isLowSurrogate())
                 return false;
+            if (c.isHighSurrogate() && !(++i < n_ && s_[i].isLowSurrogate()))
+                return false;
+        }
         if (!readHead() || !readBody())
             return false;
         while (!open_.empty())
@@ -153,10 +166,7 @@ private:
         if (q < n_ && (s_[q] == u'>' || (s_[q] == u'-' && q + 1 < n_ && s_[q + 1] == u'>')))
             return false;
         const qsizetype end = s_.indexOf(u"-->", q);
-        if (end < 0)
-            return false;
-        const qsizetype bang = s_.indexOf(u"--!>", q);
-        if (bang >= 0 && bang < end)
+        if (end < 0 || s_.mid(q, end - q).contains(u"--!>"))
             return false;
         p_ = end + 3;
         return true;
@@ -207,6 +217,7 @@ private:
                 ++p_;
             if (++attributes > kMaxAttributes)
                 return false;
+            t.hasAttributes = true;
             const QStringView attribute = s_.mid(nameStart, p_ - nameStart);
             skipSpace();
             if (p_ >= n_)
@@ -232,6 +243,11 @@ private:
             }
             if (attribute.compare(QLatin1StringView("hidden"), Qt::CaseInsensitive) == 0) {
                 t.hidden = true;
+            } else if (attribute.compare(QLatin1StringView("class"), Qt::CaseInsensitive) == 0) {
+                if (t.className.isNull() && !t.classReference) { // the parser keeps the first of a name
+                    t.className = value.isNull() ? QStringView(u"") : value;
+                    t.classReference = value.contains(u'&');
+                }
             } else if (attribute.compare(QLatin1StringView("style"), Qt::CaseInsensitive) == 0) {
                 if (value.contains(u'&'))
                     return false; // its references would need the attribute rules
@@ -241,13 +257,16 @@ private:
         }
     }
 
-    // Skips the text of a title or style up to its end tag, and the end tag.
+    // Skips the text of a title, style or script up to its end tag, and the end tag. A script that holds "<!--" is
+    // the tokenizer's to judge: its end tag may not end it.
     bool skipRawText(GumboTag tag, QLatin1StringView name)
     {
         for (qsizetype q = s_.indexOf(u"</", p_); q >= 0; q = s_.indexOf(u"</", q + 2)) {
             const qsizetype after = q + 2 + name.size();
             if (after < n_ && s_.mid(q + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
                 (isTagSpace(s_[after]) || s_[after] == u'/' || s_[after] == u'>')) {
+                if (tag == GUMBO_TAG_SCRIPT && s_.mid(p_, q - p_).contains(u"<!--"))
+                    return false;
                 p_ = q;
                 Tag t;
                 return readTag(t) && t.end && t.tag == tag;
@@ -257,6 +276,32 @@ private:
     }
 
     // Everything before the body start tag: a doctype, the html and head tags, metadata and comments.
+    // The elements the parser does not take as the start of an implied body.
+    static bool beforeBody(GumboTag tag)
+    {
+        switch (tag) {
+        case GUMBO_TAG_HTML:
+        case GUMBO_TAG_HEAD:
+        case GUMBO_TAG_BODY:
+        case GUMBO_TAG_FRAMESET:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_BGSOUND:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_TEMPLATE:
+        case GUMBO_TAG_UNKNOWN:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool readHead()
     {
         skipSpace();
@@ -274,6 +319,13 @@ private:
                     return false;
                 continue;
             }
+            // Text, or an element of the body, starts the body the parser implies: a page without a body tag, or
+            // the part of a page that holds the text alone, reads from there.
+            if (p_ >= n_)
+                return true;
+            if (s_[p_] != u'<')
+                return s_[p_] != QChar(0xFEFF); // the parser's to judge
+            const qsizetype tagStart = p_;
             Tag t;
             if (!atTag() || !readTag(t))
                 return false;
@@ -285,6 +337,10 @@ private:
             }
             if (t.tag == GUMBO_TAG_BODY)
                 return !t.hidden;
+            if (!beforeBody(t.tag)) {
+                p_ = tagStart;
+                return true;
+            }
             if (afterHead)
                 return false;
             switch (t.tag) {
@@ -302,13 +358,22 @@ private:
                 if (!skipRawText(t.tag, QLatin1StringView("style")))
                     return false;
                 break;
+            case GUMBO_TAG_SCRIPT:
+                if (!skipRawText(t.tag, QLatin1StringView("script")))
+                    return false;
+                break;
             default:
                 return false;
             }
         }
     }
 
-    void mark(Event::Kind kind, GumboTag tag) { events_.push_back({kind, tag, false, QString()}); }
+    // Nothing inside a left-out element is noted.
+    void mark(Event::Kind kind, GumboTag tag)
+    {
+        if (suppressed_ == 0)
+            events_.push_back({kind, tag, false, false, {}, {}});
+    }
 
     GumboTag top() const { return open_.empty() ? GUMBO_TAG_BODY : open_.back().tag; }
 
@@ -318,22 +383,59 @@ private:
         return t == GUMBO_TAG_TABLE || isTableSection(t) || t == GUMBO_TAG_TR;
     }
 
-    bool push(GumboTag tag)
+    bool push(GumboTag tag, bool leftOut = false)
     {
         if (open_.size() >= kMaxDepth)
             return false;
+        suppressed_ += leftOut;
         mark(Event::Enter, tag);
-        open_.push_back({tag});
+        open_.push_back({tag, -1, leftOut});
         return true;
     }
 
     void pop()
     {
-        const GumboTag tag = open_.back().tag;
-        mark(Event::Leave, tag);
+        const Open o = open_.back();
+        const bool noted = suppressed_ == 0;
+        mark(Event::Leave, o.tag);
         open_.pop_back();
-        if ((tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) && !open_.empty() && open_.back().tag == GUMBO_TAG_TR)
-            open_.back().lastCellLeave = qsizetype(events_.size()) - 1;
+        suppressed_ -= o.leftOut;
+        if ((o.tag == GUMBO_TAG_TD || o.tag == GUMBO_TAG_TH) && !open_.empty() && open_.back().tag == GUMBO_TAG_TR)
+            open_.back().lastCellLeave = noted ? qsizetype(events_.size()) - 1 : -1;
+    }
+
+    // Whether the caller leaves the element out; false as well for an element it cannot judge here (a class
+    // the attribute rules would decode), with `judged` false.
+    bool leftOut(const Tag& t, bool& judged) const
+    {
+        judged = true;
+        if (!leftOut_)
+            return false;
+        if (t.classReference) {
+            judged = false;
+            return false;
+        }
+        return leftOut_(SimpleElement{QLatin1StringView(gumbo_normalized_tagname(t.tag)), t.hasAttributes,
+                                      t.className});
+    }
+
+    // A link whose content is text alone, up to its end tag: its text, or nothing when it is left out. Any
+    // markup inside, or a link where a table's parts go, is the parser's (links nested or misnested end one another).
+    bool link(bool out)
+    {
+        if (inTableContext())
+            return false;
+        const qsizetype close = s_.indexOf(u'<', p_);
+        if (close < 0 || close + 3 >= n_ || s_[close + 1] != u'/' ||
+            (s_[close + 2] != u'a' && s_[close + 2] != u'A') ||
+            !(isTagSpace(s_[close + 3]) || s_[close + 3] == u'/' || s_[close + 3] == u'>'))
+            return false;
+        const QStringView content = s_.mid(p_, close - p_);
+        p_ = close;
+        Tag end;
+        if (!readTag(end) || !end.end || end.tag != GUMBO_TAG_A)
+            return false;
+        return out || content.isEmpty() || text(content);
     }
 
     bool pInButtonScope() const
@@ -379,6 +481,16 @@ private:
                             t.tag == GUMBO_TAG_HR;
         if (t.selfClosing && !isVoid)
             return false;
+        bool judged = true;
+        const bool out = leftOut(t, judged);
+        if (!judged)
+            return false;
+        if (t.tag == GUMBO_TAG_A)
+            return link(out);
+        if (t.tag == GUMBO_TAG_SCRIPT) // no text, left out or not
+            return !inTableContext() && skipRawText(t.tag, QLatin1StringView("script"));
+        if (out) // only what merely nests is left out here
+            return !inTableContext() && isPlainInline(t.tag) && push(t.tag, true);
         if (inTableContext()) {
             const GumboTag current = top();
             if (current == GUMBO_TAG_TABLE && isTableSection(t.tag))
@@ -474,9 +586,12 @@ private:
                 if (!isTagSpace(c))
                     return false;
         }
-        QString t = raw.toString();
-        if (inPre()) {
+        // Most text is the page's own as it stands: only what is read otherwise is copied.
+        QString t;
+        const bool pre = inPre();
+        if (pre) {
             // The parser reads every line end as a line feed; white space is kept here.
+            t = raw.toString();
             t.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
             if (dropLineFeed_) {
                 if (t.startsWith(u'&'))
@@ -486,9 +601,12 @@ private:
             }
         }
         dropLineFeed_ = false;
-        if (t.contains(u'&'))
-            t = DecodeHtmlEntities(t);
-        events_.push_back({Event::Text, GUMBO_TAG_UNKNOWN, false, std::move(t)});
+        if (suppressed_ > 0)
+            return true;
+        const bool references = raw.contains(u'&');
+        if (references)
+            t = DecodeHtmlEntities(pre ? t : raw.toString());
+        events_.push_back({Event::Text, GUMBO_TAG_UNKNOWN, false, pre || references, raw, std::move(t)});
         return true;
     }
 
@@ -497,20 +615,21 @@ private:
         while (p_ < n_) {
             // Text up to the next thing that is markup: "<" not followed by a letter, "/", "!" or "?" is text.
             qsizetype q = p_;
-            while ((q = s_.indexOf(u'<', q)) >= 0 && q + 1 < n_) {
+            for (; q + 1 < n_; ++q) {
+                if (s_[q] != u'<')
+                    continue;
                 const QChar c = s_[q + 1];
                 if (isAsciiAlpha(c) || c == u'/' || c == u'!' || c == u'?')
                     break;
-                ++q;
             }
-            if (q < 0 || q + 1 >= n_)
+            if (q + 1 >= n_)
                 q = n_;
             if (q > p_ && !text(s_.mid(p_, q - p_)))
                 return false;
             p_ = q;
             if (p_ >= n_)
                 break;
-            if (at(QLatin1StringView("<!--"))) {
+            if (s_[p_ + 1] == u'!' && at(QLatin1StringView("<!--"))) {
                 if (dropLineFeed_ || !skipComment())
                     return false;
                 continue;
@@ -532,11 +651,12 @@ private:
     QString render() const
     {
         TextRenderer r;
+        r.reserve(n_ / 2); // most of a page is its text
         int keep = 0;
         for (const Event& e : events_) {
             switch (e.kind) {
             case Event::Text:
-                r.text(e.text, keep > 0);
+                r.text(e.read ? QStringView(e.decoded) : e.text, keep > 0);
                 break;
             case Event::Enter:
                 if (e.tag == GUMBO_TAG_BR) {
@@ -563,6 +683,8 @@ private:
 
     QStringView s_;
     qsizetype n_;
+    const std::function<bool(const SimpleElement&)>& leftOut_;
+    int suppressed_ = 0; // left-out elements open
     qsizetype p_ = 0;
     bool dropLineFeed_ = false; // a line feed right after <pre> is no text
     std::vector<Open> open_;    // below the body
@@ -571,9 +693,9 @@ private:
 
 } // namespace
 
-bool SimplePageBodyText(const QString& html, QString& text)
+bool SimplePageBodyText(const QString& html, QString& text, const std::function<bool(const SimpleElement&)>& leftOut)
 {
-    return Reader(html).run(text);
+    return Reader(html, leftOut).run(text);
 }
 
 } // namespace core

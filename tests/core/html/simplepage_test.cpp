@@ -8,20 +8,48 @@ using namespace core;
 
 namespace {
 
-// The parser's text, and whether the simple reader took the page; where it took it, both must agree.
+// A caller's elements left out with what they hold: links, "newfont2" spans, scripts and option lists.
+template <typename Name> bool leftOut(const Name& tag, bool hasAttributes, QStringView className)
+{
+    return (tag == QLatin1StringView("a") && hasAttributes) || tag == QLatin1StringView("script") ||
+           tag == QLatin1StringView("option") || (tag == QLatin1StringView("span") && className == u"newfont2");
+}
+
+// The parser's text, and whether the simple reader took the page; where it took it, both must agree. The same with
+// the elements above left out.
 struct Read
 {
     bool taken = false;
     QString parsed;
     QString simple;
+    bool takenLeavingOut = false;
+    QString parsedLeavingOut;
+    QString simpleLeavingOut;
 };
 
 Read readBoth(const QString& html)
 {
     Read r;
-    r.parsed = HtmlDocument(html).bodyInnerText();
+    const HtmlDocument document(html);
+    r.parsed = document.bodyInnerText();
     r.taken = SimplePageBodyText(html, r.simple);
+    r.parsedLeavingOut = document.body().innerText([](const HtmlElement& e) {
+        return leftOut(e.tagName().toLower(), !e.attributes().isEmpty(), e.attribute("class"));
+    });
+    r.takenLeavingOut = SimplePageBodyText(html, r.simpleLeavingOut, [](const SimpleElement& e) {
+        return leftOut(e.tag, e.hasAttributes, e.className);
+    });
     return r;
+}
+
+void expectAgreed(const Read& r, const QString& page)
+{
+    if (r.taken) {
+        EXPECT_EQ(r.simple, r.parsed) << qPrintable(page);
+    }
+    if (r.takenLeavingOut) {
+        EXPECT_EQ(r.simpleLeavingOut, r.parsedLeavingOut) << qPrintable(page);
+    }
 }
 
 QString page(const QString& body)
@@ -35,13 +63,21 @@ QString page(const QString& body)
 } // namespace
 
 // The forms stored pages take: the shipped templates' frames around text, breaks, paragraphs left open, a <PRE>
-// start, pictures, entities and doubled angle brackets.
+// start, pictures, entities and doubled angle brackets; navigation links and scripts, taken with them or left out.
 TEST(SimplePage, StoredPageFormsReadAsTheParserReadsThem)
 {
     const QStringList bodies = {
         "<div class=\"pv-nav\"> |  | </div>\r\n<h1 class=\"pv-title\">第一章</h1>\r\n<div class=\"pv-text\" id=content>"
         "\r\n<!--BookContent Start-->　　他抬头看了看天色。<br><br>　　心中暗道不妙&nbsp;&nbsp;。<br>\r\n"
         "<!--BookContent End-->\r\n</div>",
+        "<div class=\"pv-nav\"><a href=\"Prior.htm\">上一章</a> | <a href=\"List.htm\">返回目录</a> | <a "
+        "href=\"Next.htm\">下一章</a></div>\r\n<h1 class=\"pv-title\">第一章</h1>\r\n<!--BookContent Start-->正文"
+        "<!--BookContent End-->",
+        "<a href=\"Prior.htm\">上一章</a> <A HREF=List.htm>目录</A ><a>无属性的锚&amp;</a><a name=x></a>正文",
+        "<p>段<a href=x>链&lt;</a>尾</p><pre><a href=y>\n预</a>\r\n</pre><h2><a href=z>题</a></h2>",
+        "前<script type=\"text/javascript\">if (a < b) document.write(\"</div>\");</script>后<SCRIPT src=x></SCRIPT >",
+        "<p>段<span class=\"newfont2\">藏<b>粗</b></span>显<span class=newfont2 class=x>又</span><span "
+        "class=\"newfont\">留</span></p>",
         "<table class=\"pv-frame\" align=\"center\">\r\n<tr><td class=\"pv-frame-head\">第一章</td></tr>\r\n"
         "<tr><td class=\"pv-frame-nav\"> |  | </td></tr>\r\n<tr><td class=\"pv-text\" id=\"content\">\r\n"
         "<!--BookContent Start-->正文<br>第二行<!--BookContent End-->\r\n</td></tr>\r\n</table>",
@@ -62,14 +98,21 @@ TEST(SimplePage, StoredPageFormsReadAsTheParserReadsThem)
     for (const QString& body : bodies) {
         const Read r = readBoth(page(body));
         EXPECT_TRUE(r.taken) << qPrintable(body);
-        if (r.taken) {
-            EXPECT_EQ(r.simple, r.parsed) << qPrintable(body);
-        }
+        EXPECT_TRUE(r.takenLeavingOut) << qPrintable(body);
+        expectAgreed(r, body);
+        // The body's markup alone, as the part of a page that holds the text is read: the body is implied. An end
+        // tag first, or a tag the part's end cuts, is the parser's.
+        const Read part = readBoth(body);
+        EXPECT_EQ(part.taken, !body.startsWith("</") && !body.endsWith("<b")) << qPrintable(body);
+        EXPECT_EQ(part.takenLeavingOut, part.taken) << qPrintable(body);
+        expectAgreed(part, body);
     }
     // Pages without a head or a doctype in front.
     for (const QString& html : {QString("<html><body><!--BookContent Start-->一正文<!--BookContent End--></body></html>"),
                                 QString("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<body>文</body>"),
-                                QString("<body>")}) {
+                                QString("<body>"), QString("<html><head><title>题</title></head>\n<p>文"),
+                                QString("<html><meta charset=gbk>文"), QString("<head><script>x</script><hr>文"),
+                                QString("<!-- 注 -->\r\n<br>文"), QString(" \t\r\n")}) {
         const Read r = readBoth(html);
         EXPECT_TRUE(r.taken) << qPrintable(html);
         EXPECT_EQ(r.simple, r.parsed) << qPrintable(html);
@@ -77,7 +120,8 @@ TEST(SimplePage, StoredPageFormsReadAsTheParserReadsThem)
 }
 
 // Pages that need more of the parser's rules are left to it: misnested and implied elements, text where a table's
-// parts go, hidden content, scripts, links, lists, forms, unknown tags, odd comments and text before the body.
+// parts go, hidden content, scripts the tokenizer must judge, links holding markup, lists, forms, unknown tags, odd
+// comments and text before the body.
 TEST(SimplePage, PagesOutsideTheSimpleFormAreLeftToTheParser)
 {
     const QStringList bodies = {
@@ -86,8 +130,11 @@ TEST(SimplePage, PagesOutsideTheSimpleFormAreLeftToTheParser)
         "<table><td>a</td></table>",
         "<div hidden>藏</div>",
         "<span style=\"DISPLAY: none\">藏</span>",
-        "<script>var a = 1;</script>",
-        "<a href=x>链</a>",
+        "<script><!-- document.write(\"<script>x</script>\") --></script>后",
+        "<a href=x><b>链</b></a>",
+        "<a href=x>一<a href=y>二</a></a>",
+        "<a href=x>没有结束",
+        "<table><tr><a href=x>链</a><td>格</td></tr></table>",
         "<ul><li>一<li>二</ul>",
         "<form>表单</form>",
         "<o:p>未知</o:p>",
@@ -101,9 +148,18 @@ TEST(SimplePage, PagesOutsideTheSimpleFormAreLeftToTheParser)
     for (const QString& body : bodies + QStringList{QString("文") + QChar(0) + "字"}) {
         const Read r = readBoth(page(body));
         EXPECT_FALSE(r.taken) << qPrintable(body);
+        EXPECT_FALSE(r.takenLeavingOut) << qPrintable(body);
+    }
+    // Left out, an element that is more than nesting is the parser's, and so is a class its rules would decode.
+    for (const QString& body : {QString("<select><option>一<option>二</select>"),
+                                QString("<span class=\"&#110;ewfont2\">藏</span>")}) {
+        const Read r = readBoth(page(body));
+        EXPECT_FALSE(r.takenLeavingOut) << qPrintable(body);
     }
     for (const QString& html : {QChar(0xFEFF) + QString("<html><body>文</body></html>"), QString("字<html><body>文"),
                                 QString("<html><head><title>无结束"), QString("<html><frameset></frameset>"),
+                                QString("<noscript>文</noscript>"), QString("<html><head></head><title>题</title>文"),
+                                QString("<?xml version=\"1.0\"?><p>文"), QString("<o:p>文</o:p>"),
                                 QString("<body style='display:none'>文</body>")}) {
         QString text;
         EXPECT_FALSE(SimplePageBodyText(html, text)) << qPrintable(html);
@@ -116,10 +172,12 @@ TEST(SimplePage, RandomPagesTakenReadAsTheParserReadsThem)
 {
     const QStringList texts = {"字",    "abc",   " ",      "  ",      "\r\n",      "\n",        "\r",     "\t",
                                "&nbsp;", "&amp;", "&lt;",   "&#12345;", "&#x4e00;", "&copy",   "& x",    "<3",
-                               "< ",    "a<",    "&#10;",  "&#13;",   "　　",      "|",         "&gt;&gt;", "\f"};
+                               "< ",    "a<",    "&#10;",  "&#13;",   "　　",      "|",         "&gt;&gt;", "\f",
+                               "\U00020000", QString(QChar(0xD840)), QString(QChar(0xDC00))};
     const QStringList containers = {"p",    "div",  "center", "span", "font color=red", "b",
                                     "i",    "h1",   "pre",    "blockquote", "strong", "u",
-                                    "a href=x", "li", "nobr",  "div style='display:none'", "span hidden", "table"};
+                                    "a href=x", "li", "nobr",  "div style='display:none'", "span hidden", "table",
+                                    "a", "span class=newfont2", "script"};
     quint32 seed = 20240601;
     const auto next = [&seed](quint32 n) {
         seed = seed * 1103515245u + 12345u;
@@ -161,10 +219,20 @@ TEST(SimplePage, RandomPagesTakenReadAsTheParserReadsThem)
         }
         while (nested && !open.isEmpty())
             body += "</" + open.takeLast() + ">";
+        const Read part = readBoth(body); // read where the body is implied
+        if (part.taken) {
+            ASSERT_EQ(part.simple, part.parsed) << round << ": " << qPrintable(body);
+        }
+        if (part.takenLeavingOut) {
+            ASSERT_EQ(part.simpleLeavingOut, part.parsedLeavingOut) << round << ": " << qPrintable(body);
+        }
         const Read r = readBoth(page(body));
         if (r.taken) {
             ++taken;
             ASSERT_EQ(r.simple, r.parsed) << round << ": " << qPrintable(body);
+        }
+        if (r.takenLeavingOut) {
+            ASSERT_EQ(r.simpleLeavingOut, r.parsedLeavingOut) << round << ": " << qPrintable(body);
         }
         const bool plain = !body.contains("<a ") && !body.contains("<li") && !body.contains("nobr") &&
                            !body.contains("hidden") && !body.contains("none");

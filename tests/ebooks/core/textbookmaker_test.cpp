@@ -1,6 +1,7 @@
 #include "ebooks/textbookmaker.h"
 
 #include "core/storage/fileroutines.h"
+#include "core/html/htmlcleanup.h"
 #include "core/html/htmldocument.h"
 #include "core/html/simplepage.h"
 #include "core/text/stringroutines.h"
@@ -11,6 +12,7 @@
 #include "support/scopedhook.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace ebooks;
 
@@ -223,6 +225,18 @@ TEST_F(TextBookTest, VolumePagesShowTitlesAsText)
     EXPECT_TRUE(page.contains("<div align=center><b>&lt;b&gt;粗&lt;/b&gt;&amp;一</b></div>")) << qPrintable(page);
 }
 
+// Numbers below n drawn from a fixed seed, the same every run.
+struct Draws
+{
+    explicit Draws(quint32 seed) : seed(seed) {}
+    quint32 operator()(quint32 n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    }
+    quint32 seed;
+};
+
 // The whole-novel text is cut chapter by chapter on several threads: it must equal the text joined first and its
 // runs of breaks cut after (three passes of "\r\n\r\n" -> "\r\n"), NULs taken out last, for any chapters, breaks at
 // their ends, lone "\r" and "\n" where chapters meet, and chapters of breaks alone.
@@ -234,11 +248,7 @@ TEST(TextBookPieces, JoinedPiecesEqualTheTextCutWhole)
         return text.remove(QChar(0));
     };
     const QString alphabet = QString("\r\n\r\n\r\na") + QChar(0) + QString("字");
-    quint32 seed = 12345;
-    const auto next = [&seed](quint32 n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    Draws next(12345);
     for (int round = 0; round < 2000; ++round) {
         QStringList texts;
         for (int c = int(next(6)); c >= 0; --c) {
@@ -256,6 +266,23 @@ TEST(TextBookPieces, JoinedPiecesEqualTheTextCutWhole)
             join.add(TextBookMaker::SplitText(t));
         join.finish();
         ASSERT_EQ(joined, cutWhole(texts.join(QString()))) << round;
+    }
+}
+
+// Lines of bare separators go as the pattern that took them took them: random texts of breaks, lone CR and LF,
+// blanks, bars and letters, against the pattern itself.
+TEST(TextBookPieces, SeparatorLinesGoAsThePatternTookThem)
+{
+    const QRegularExpression separators(
+        QStringLiteral("(^|\\r\\n)[ \\t\\x{A0}\\x{3000}]*\\|[ \\t\\x{A0}\\x{3000}|]*(?=\\r\\n|$)"));
+    const QStringList pieces = {"\r\n", "\r\n", "|", "|", " ", "\t", QString(QChar(0xA0)), "　", "a", "字", "\r", "\n"};
+    Draws next(777);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int k = int(next(16)); k > 0; --k)
+            text += pieces[int(next(quint32(pieces.size())))];
+        ASSERT_EQ(TextBookMaker::WithoutSeparatorLines(text), QString(text).remove(separators))
+            << round << ": " << qPrintable(QString(text).replace("\r", "\\r").replace("\n", "\\n"));
     }
 }
 
@@ -283,7 +310,9 @@ TEST_F(TextBookTest, WholeNovelOfManyChaptersKeepsTheirOrderAndBlankLines)
 }
 
 // Chapters stored through the real writer, with each shipped template and the built-in one, in the forms the
-// cleaner leaves: the export reads every such page without the full parser, and reads it as the parser does.
+// cleaner leaves, and each page in every form a page is stored in: the export reads the page as the parser reads
+// it (links, scripts, option lists and "newfont2" spans left out), reads our own pages without building their tree,
+// and gives one text whatever the form.
 TEST_F(TextBookTest, StoredChaptersOfEveryTemplateReadAsTheParserReadsThem)
 {
     const QStringList bodies = {
@@ -291,14 +320,20 @@ TEST_F(TextBookTest, StoredChaptersOfEveryTemplateReadAsTheParserReadsThem)
         "<p>一段<p>二段 &lt;&lt;书名&gt;&gt; << >><br>",
         "<center><img src=\"000001_1_0.jpg\" border=0></center><br>图后",
         "<PRE>\r\n第一行\r\n  第二行 | 竖线\r\n",
-        "含&#12345;与&#x4e00;的字 &copy; & 与 <3",
+        "含&#12345;与&#x4e00;的字 &copy; & 与 <3 \U0001F600",
     };
     const QStringList templates = {download::PageTemplates::builtInChapterTemplate(),
                                    download::PageTemplates::ReadModelTemplate("vbArticle1.htm"),
                                    download::PageTemplates::ReadModelTemplate("vbArticle2.htm"),
                                    download::PageTemplates::ReadModelTemplate("vbArticle3.htm")};
+    const auto noise = [](const core::HtmlElement& e) {
+        const QString tag = e.tagName().toLower();
+        return tag == "option" || tag == "script" || (tag == "a" && !e.attributes().isEmpty()) ||
+               (tag == "span" && e.attribute("class") == "newfont2");
+    };
     download::ChapterPageWriter writer(*ctx);
     QDir().mkpath(home.file("chm/000001"));
+    QStringList pages;
     int order = 0;
     for (const QString& chapterTemplate : templates) {
         ASSERT_TRUE(chapterTemplate.contains("[[Content]]"));
@@ -313,20 +348,31 @@ TEST_F(TextBookTest, StoredChaptersOfEveryTemplateReadAsTheParserReadsThem)
             QString novel = "000001";
             QString charset;
             ASSERT_TRUE(writer.WriteNovelFile(id, body, title, novel, charset));
-            // What the export hands the reader: the stored page without its links and scripts.
-            QString page = core::ReadTextFile(home.file("chm/000001/" + QString::number(id) + ".htm"));
-            for (const char* pattern : {R"(<option[\s\S]+?</option>)", R"(<a [\s\S]+?</a>)",
-                                        R"(<span class="newfont2"[\s\S]+?</span>)", R"(<script[\s\S]+?</script>)"})
-                page = core::RegExpRemove(QString::fromLatin1(pattern), page);
-            QString simple;
-            ASSERT_TRUE(core::SimplePageBodyText(page, simple)) << qPrintable(page);
-            EXPECT_EQ(simple, core::HtmlDocument(page).bodyInnerText()) << qPrintable(page);
+            pages << home.file("chm/000001/" + QString::number(id) + ".htm");
         }
     }
-    const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::TextOnly);
-    ASSERT_TRUE(r.done);
-    EXPECT_EQ(r.text.count("他抬头看了看天色"), 4);
-    EXPECT_EQ(r.text.count("第20章"), 1) << qPrintable(r.text);
+    QStringList exported;
+    for (const core::PageForm form : {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le}) {
+        for (const QString& path : std::as_const(pages)) {
+            ASSERT_TRUE(core::WritePageFile(core::ReadPageFile(path), path, form));
+            const QString page = core::ReadPageFile(path);
+            QString parsed = core::HtmlDocument(page).body().innerText(noise);
+            parsed.replace("\r\n\r\n", "\r\n");
+            EXPECT_EQ(core::StripPageNoise(page), parsed) << qPrintable(page);
+            QString simple;
+            EXPECT_TRUE(core::SimplePageBodyText(page, simple, [](const core::SimpleElement& e) {
+                return e.tag == QLatin1StringView("script") || (e.tag == QLatin1StringView("a") && e.hasAttributes);
+            })) << qPrintable(page);
+        }
+        const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::TextOnly);
+        ASSERT_TRUE(r.done);
+        exported << r.text;
+    }
+    EXPECT_EQ(exported[0].count("他抬头看了看天色"), 4);
+    EXPECT_EQ(exported[0].count("第20章"), 1) << qPrintable(exported[0]);
+    EXPECT_TRUE(exported[0].contains("\U0001F600"));
+    EXPECT_EQ(exported[1], exported[0]);
+    EXPECT_EQ(exported[2], exported[0]);
 }
 
 // A chapter without a stored page (a failed download, a workspace chapter never saved) has no text: every text export
