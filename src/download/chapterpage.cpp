@@ -144,13 +144,10 @@ QString fixPageAddresses(const QString& text)
 // Pictures that stay on the web get absolute addresses.
 QString absolutePictureAddresses(const QString& text, const QString& pageFolder)
 {
-    QString backgrounds = core::RegExpMatchList(text, QStringLiteral("background=\"[\\s\\S]+?\""));
-    backgrounds.remove(QLatin1Char('"'));
-    backgrounds.remove(QStringLiteral("background="), Qt::CaseInsensitive);
     QStringList handled;
     QVector<std::pair<QString, QString>> changes;
-    const QStringList sources =
-        (core::ExtractAllImageSources(text, QStringLiteral("<IMG[\\s\\S]+?>")) + backgrounds).split(kSep);
+    const core::PictureSources found = core::PagePictureSources(text);
+    const QStringList sources = (found.pictures + found.backgrounds).split(kSep);
     for (const QString& source : sources) {
         if (source.isEmpty() || handled.contains(source) ||
             source.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)

@@ -58,6 +58,12 @@ TEST_F(ChapterPicturesTest, WholeAttributeValuesAreReplacedOnly)
     EXPECT_EQ(ChapterPictures::replaceAttributeValues(text, {{QStringLiteral("a/1.jpg"), QStringLiteral("L.jpg")}}),
               QStringLiteral("<img src=\"L.jpg\"><img src='/b/a/1.jpg'><img src=L.jpg>"
                              "<img src=\"a/11.jpg\">见a/1.jpg<td background=\"L.jpg\">"));
+    // Only the attributes of tags the parser reads: not words in the text, a comment, a textarea or a quoted value.
+    const QString decoys = QStringLiteral("说 src=\"a/1.jpg\" 字<!-- <img src=\"a/1.jpg\"> --><textarea><img src=a/1.jpg>"
+                                          "</textarea><a title='src=\"a/1.jpg\"' href=x>链</a><img alt=\"甲>乙\" "
+                                          "SRC='a/1.jpg'>");
+    EXPECT_EQ(ChapterPictures::replaceAttributeValues(decoys, {{QStringLiteral("a/1.jpg"), QStringLiteral("L.jpg")}}),
+              QString(decoys).replace(QStringLiteral("SRC='a/1.jpg'"), QStringLiteral("SRC='L.jpg'")));
 }
 
 // A picture that did not come keeps its web address in double quotes, whatever quotes it had, with the mark after it;

@@ -653,4 +653,109 @@ QString FirstHref(const QString& piece)
     return firstHref(beginsInsideTag(piece) ? QStringLiteral("<a ") + piece : piece, false);
 }
 
+
+namespace {
+
+QString lowerAscii(QStringView name)
+{
+    QString lower = name.toString();
+    for (QChar& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return lower;
+}
+
+bool listed(const QList<QLatin1StringView>& names, QStringView name)
+{
+    for (QLatin1StringView n : names)
+        if (MarkupScan::isNamed(name, n))
+            return true;
+    return false;
+}
+
+QList<MarkupTag> startTagsFromTree(const QString& text, const QList<QLatin1StringView>& tags,
+                                   const QList<QLatin1StringView>& attributes)
+{
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(text);
+    QList<MarkupTag> found;
+    std::vector<std::pair<size_t, size_t>> bytes; // per tag its span, then per attribute its value's
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (n->type != GUMBO_NODE_ELEMENT || n->v.element.tag_namespace != GUMBO_NAMESPACE_HTML ||
+            !n->v.element.original_tag.data || n->v.element.original_tag.length == 0)
+            return true;
+        MarkupTag tag;
+        tag.name = htmlTagName(n);
+        const GumboVector& attrs = n->v.element.attributes;
+        std::vector<std::pair<size_t, size_t>> values;
+        for (unsigned i = 0; i < attrs.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
+            const QString name = QString::fromUtf8(a->name);
+            if (!listed(attributes, name))
+                continue;
+            MarkupAttribute attribute;
+            attribute.name = name;
+            attribute.decoded = QString::fromUtf8(a->value);
+            GumboStringPiece v = a->original_value;
+            if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'') && v.data[v.length - 1] == v.data[0]) {
+                attribute.quote = QLatin1Char(v.data[0]);
+                ++v.data;
+                v.length -= 2;
+            }
+            values.push_back(v.data ? sourceOf(*tree, v) : sourceOf(*tree, a->original_name));
+            if (!v.data)
+                values.back().first = values.back().second;
+            tag.attributes.append(attribute);
+        }
+        if (tag.attributes.isEmpty() && !listed(tags, tag.name))
+            return true;
+        bytes.push_back(sourceOf(*tree, n->v.element.original_tag));
+        bytes.insert(bytes.end(), values.begin(), values.end());
+        found.append(std::move(tag));
+        return true;
+    });
+    // Tags stand in the tree in text order, their attributes after each.
+    const QList<TextSpan> spans = toPositions(text, bytes);
+    qsizetype at = 0;
+    for (MarkupTag& tag : found) {
+        tag.span = spans[at++];
+        for (MarkupAttribute& a : tag.attributes)
+            a.value = spans[at++];
+    }
+    return found;
+}
+
+} // namespace
+
+QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& tags,
+                           const QList<QLatin1StringView>& attributes)
+{
+    QList<MarkupTag> found;
+    MarkupScan scan(text, !attributes.isEmpty());
+    Token t;
+    while (scan.next(t)) {
+        if (t.kind != Kind::StartTag || t.foreign)
+            continue;
+        MarkupTag tag;
+        for (const MarkupScan::Attribute& a : scan.attributes()) {
+            if (!listed(attributes, a.name))
+                continue;
+            MarkupAttribute attribute;
+            attribute.name = lowerAscii(a.name);
+            const qsizetype from = a.value.isNull() ? a.name.data() + a.name.size() - text.constData()
+                                                    : a.value.data() - text.constData();
+            attribute.value = {from, from + a.value.size()};
+            if (a.quoted && from > 0)
+                attribute.quote = text[from - 1];
+            attribute.decoded = DecodeAttributeValue(a.value);
+            tag.attributes.append(attribute);
+        }
+        if (tag.attributes.isEmpty() && !listed(tags, t.name))
+            continue;
+        tag.span = {t.from, t.to};
+        tag.name = lowerAscii(t.name);
+        found.append(std::move(tag));
+    }
+    return scan.exact() ? found : startTagsFromTree(text, tags, attributes);
+}
+
 } // namespace core

@@ -75,3 +75,28 @@ QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const
 QString MarkupText(const QString& piece, const MarkupTextOptions& options = {});
 
 } // namespace core
+
+namespace core {
+
+struct MarkupAttribute
+{
+    QString name;     // lower case
+    TextSpan value;   // the value as written, without its quotes; empty for an attribute without one
+    QChar quote;      // '"' or '\'' around the value, null for an unquoted one
+    QString decoded;  // the value as the parser reads it
+};
+
+struct MarkupTag
+{
+    TextSpan span;   // from its "<" to past its ">"
+    QString name;    // lower case
+    QList<MarkupAttribute> attributes; // only those asked for, the first of each name
+};
+
+// The HTML start tags the parser reads in the text that are one of `tags` or carry one of `attributes` (names in
+// lower case), in text order. What only looks like a tag (in a comment, a script, a textarea, a quoted value, plain
+// text) is none, and a ">" in a quoted value does not end one.
+QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& tags,
+                           const QList<QLatin1StringView>& attributes);
+
+} // namespace core
