@@ -1,5 +1,7 @@
 #include "core/html/markuptext.h"
 
+#include "core/html/htmldocument.h"
+#include "core/html/htmlelement.h"
 #include "core/html/htmltree.h"
 #include "core/html/markupscan.h"
 #include "core/text/charactercount.h"
@@ -756,6 +758,95 @@ QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& 
         found.append(std::move(tag));
     }
     return scan.exact() ? found : startTagsFromTree(text, tags, attributes);
+}
+
+
+namespace {
+
+bool hasClass(QStringView classes, QStringView name)
+{
+    for (QStringView c : classes.split(u' ', Qt::SkipEmptyParts))
+        if (c.trimmed() == name)
+            return true;
+    return false;
+}
+
+QList<EngineHit> engineHitsFromTree(const QString& page)
+{
+    QList<EngineHit> hits;
+    const HtmlDocument document(page);
+    for (const HtmlElement& td : document.elementsByTagName(QStringLiteral("td"))) {
+        if (!hasClass(td.attribute(QStringLiteral("class")).simplified(), u"f"))
+            continue;
+        EngineHit hit;
+        for (const HtmlElement& e : td.elementsByTagName(QStringLiteral("*")))
+            if (hit.href.isNull() && e.hasAttribute(QStringLiteral("href")))
+                hit.href = e.attribute(QStringLiteral("href"));
+        for (const HtmlElement& font : td.elementsByTagName(QStringLiteral("font")))
+            if (font.attribute(QStringLiteral("size")).trimmed() == QLatin1String("3")) {
+                hit.title = font.textContent();
+                break;
+            }
+        hits.append(hit);
+    }
+    return hits;
+}
+
+} // namespace
+
+QList<EngineHit> SearchEngineHits(const QString& page)
+{
+    QList<EngineHit> hits;
+    QList<TextSpan> titles; // per hit, its heading's text (empty where it has none)
+    MarkupScan scan(page);
+    Token t;
+    bool inHit = false;
+    qsizetype titleFrom = -1; // past the heading's font tag, until the link ends
+    while (scan.next(t)) {
+        if (t.foreign)
+            continue;
+        if (t.kind == Kind::StartTag && named(t.name, "td"_L1)) {
+            for (const MarkupScan::Attribute& a : scan.attributes())
+                if (named(a.name, "class"_L1) && hasClass(DecodeAttributeValue(a.value).simplified(), u"f")) {
+                    if (inHit) // a hit whose table never ended is none
+                        hits.removeLast(), titles.removeLast();
+                    inHit = true;
+                    titleFrom = -1;
+                    hits.append(EngineHit{});
+                    titles.append(TextSpan{});
+                }
+            continue;
+        }
+        if (!inHit)
+            continue;
+        if (t.kind == Kind::StartTag) {
+            for (const MarkupScan::Attribute& a : scan.attributes()) {
+                if (named(a.name, "href"_L1) && hits.last().href.isNull())
+                    hits.last().href = DecodeAttributeValue(a.value);
+                else if (named(t.name, "font"_L1) && named(a.name, "size"_L1) && a.value.trimmed() == u"3" &&
+                         titleFrom < 0 && titles.last().to == 0)
+                    titleFrom = t.to;
+            }
+        } else if (t.kind == Kind::EndTag && named(t.name, "a"_L1) && titleFrom >= 0) {
+            titles.last() = {titleFrom, t.from};
+            titleFrom = -1;
+        } else if (t.kind == Kind::EndTag && named(t.name, "table"_L1)) {
+            inHit = false;
+        }
+    }
+    if (!scan.exact())
+        return engineHitsFromTree(page);
+    if (inHit)
+        hits.removeLast(), titles.removeLast();
+    QList<TextSpan> spans;
+    for (const TextSpan& s : titles)
+        if (s.to > 0)
+            spans.append(s);
+    const QStringList texts = MarkupTexts(page, spans);
+    for (qsizetype i = 0, k = 0; i < hits.size(); ++i)
+        if (titles[i].to > 0)
+            hits[i].title = texts.value(k++);
+    return hits;
 }
 
 } // namespace core

@@ -100,3 +100,17 @@ QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& 
                            const QList<QLatin1StringView>& attributes);
 
 } // namespace core
+
+namespace core {
+
+struct EngineHit
+{
+    QString href;  // the address of the hit's first link, references decoded
+    QString title; // the text of its heading (from its font of size 3 to the end of its link)
+};
+
+// The hits of a search engine's answer page, as the parser reads it: each runs from a table cell of class "f" to the
+// end of its table; a cell, a link or an end in a comment, a script or a quoted value is none.
+QList<EngineHit> SearchEngineHits(const QString& page);
+
+} // namespace core
