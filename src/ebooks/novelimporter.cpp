@@ -10,7 +10,7 @@
 #include "core/library/jobjournal.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/regex.h"
 #include "core/programcontext.h"
 #include "core/tasks/runaside.h"

@@ -5,6 +5,8 @@
 #include "core/html/htmldocument.h"
 #include "core/net/fetchfailure.h"
 #include "core/html/htmlelement.h"
+#include "core/html/markupscan.h"
+#include "core/html/markuptext.h"
 #include "core/net/httpfetcher.h"
 #include "core/net/pagerequest.h"
 #include "core/programcontext.h"
@@ -18,6 +20,8 @@
 #include <QRegularExpression>
 
 namespace sites {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -59,18 +63,17 @@ bool isWebAddress(const QString& address)
            address.contains(QLatin1String("https:"), Qt::CaseInsensitive);
 }
 
-// The value of one attribute of a tag, as written (quotes removed), or empty.
+// The value of one attribute of a tag as the parser reads it (references decoded), or empty: not a name inside
+// another attribute's value.
 QString attribute(const QString& tag, const QString& name)
 {
-    const QRegularExpression re(QStringLiteral("\\b") + name +
-                                    QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
-    if (!m.hasMatch())
+    core::MarkupScan scan(tag);
+    core::MarkupScan::Token t;
+    if (!scan.next(t) || t.kind != core::MarkupScan::Kind::StartTag)
         return QString();
-    for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0)
-            return m.captured(i);
+    for (const core::MarkupScan::Attribute& a : scan.attributes())
+        if (a.name.compare(name, Qt::CaseInsensitive) == 0)
+            return core::DecodeAttributeValue(a.value);
     return QString();
 }
 
@@ -106,12 +109,13 @@ QString markerApart(const QStringList& mine, const QStringList& other)
     return QString();
 }
 
+// The input tags the parser reads in a form, as written.
 QStringList inputTags(const QString& form)
 {
-    static const QRegularExpression re(QStringLiteral("<input\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     QStringList tags;
-    for (auto it = re.globalMatch(form); it.hasNext();)
-        tags << it.next().captured(0);
+    for (const core::MarkupTag& tag : core::StartTags(form, {"input"_L1}, {}))
+        if (tag.name == QLatin1String("input"))
+            tags << form.mid(tag.span.from, tag.span.to - tag.span.from);
     return tags;
 }
 
@@ -369,6 +373,8 @@ void SearchRuleLearner::onHome(const update::FetchResult& result)
         return end(Outcome::Failed, failedWith(QStringLiteral("请查看网络连接或该网站连接不上"), why));
     home.remove(QChar(0));
     home.remove(QStringLiteral("||"));
+    // Forms as the parser reads them: none in a comment, and what a script, a title or a text box holds is text.
+    home = core::MarkupAsParsed(home);
     // The search word is sent as the site's pages are written.
     const QString cs = charset.trimmed().toLower().remove(QLatin1Char('-'));
     record.NameCode = cs == QLatin1String("utf8") ? QStringLiteral("utf-8") : QString();
@@ -709,36 +715,49 @@ bool isChapterLike(const QString& text)
     return re.match(text).hasMatch();
 }
 
+// The links the parser reads, each with the start tag right before it: a ">" in a quoted value ends no tag.
 QList<PageLink> linksOf(const QString& page)
 {
-    static const QRegularExpression linkRe(QStringLiteral("<a\\b([^>]*)>([\\s\\S]*?)</a\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression startTag(QStringLiteral("^<([a-z][a-z0-9]*)\\b[^<>]*>$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    using Kind = core::MarkupScan::Kind;
     QList<PageLink> links;
-    for (auto it = linkRe.globalMatch(page); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (attribute(m.captured(1), QStringLiteral("href")).trimmed().isEmpty())
+    core::MarkupScan scan(page);
+    core::MarkupScan::Token t;
+    core::MarkupScan::Token before; // the last token that is not blanks
+    bool inLink = false;
+    PageLink link;
+    while (scan.next(t)) {
+        const QStringView written = QStringView(page).sliced(t.from, t.to - t.from);
+        if (t.kind == Kind::Text) {
+            if (inLink)
+                link.text += written;
+            if (!written.trimmed().isEmpty())
+                before = t;
             continue;
-        PageLink link;
-        link.at = m.capturedStart(0);
-        link.text = QString(m.captured(2)).remove(tagRe).simplified();
-        if (link.text.isEmpty())
-            continue; // a picture link
-        qsizetype p = link.at - 1;
-        while (p >= 0 && page.at(p).isSpace())
-            --p;
-        if (p >= 0 && page.at(p) == QLatin1Char('>')) {
-            const qsizetype lt = page.lastIndexOf(QLatin1Char('<'), p);
-            const QString tag = lt >= 0 ? page.mid(lt, p - lt + 1) : QString();
-            const QRegularExpressionMatch s = startTag.match(tag);
-            const QString name = s.captured(1).toLower();
-            if (s.hasMatch() && name != QLatin1String("a") && name != QLatin1String("br") &&
-                name != QLatin1String("img") && name != QLatin1String("input") && name != QLatin1String("hr"))
-                link.wrapper = tag;
         }
-        links << link;
+        const bool isLink = !t.foreign && core::MarkupScan::isNamed(t.name, "a"_L1);
+        if (isLink && t.kind == Kind::EndTag && inLink) {
+            inLink = false;
+            link.text = link.text.simplified();
+            if (!link.text.isEmpty()) // else a picture link
+                links << link;
+        } else if (isLink && t.kind == Kind::StartTag && !inLink) {
+            QString href;
+            for (const core::MarkupScan::Attribute& a : scan.attributes())
+                if (core::MarkupScan::isNamed(a.name, "href"_L1))
+                    href = a.value.trimmed().toString();
+            if (!href.isEmpty()) {
+                inLink = true;
+                link = PageLink{t.from, QString(), QString()};
+                if (before.kind == Kind::StartTag && before.to > 0 && !before.foreign) {
+                    bool plain = false;
+                    for (const char* name : {"a", "br", "img", "input", "hr"})
+                        plain = plain || core::MarkupScan::isNamed(before.name, QLatin1StringView(name));
+                    if (!plain)
+                        link.wrapper = page.mid(before.from, before.to - before.from);
+                }
+            }
+        }
+        before = t;
     }
     return links;
 }

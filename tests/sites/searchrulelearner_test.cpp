@@ -5,6 +5,7 @@
 #include "sites/searchrulelearner.h"
 #include "support/byteforms.h"
 #include "support/fixtureserver.h"
+#include "support/markupforms.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
@@ -126,6 +127,12 @@ TEST_F(LearnerTest, FormVariants)
          server.root() + "/modules/article/search.php?searchkey=[[Name]]"},
         {"<form action=\"HTTP://" + server.hostPort() + "/x.php\" ><input name=\"kw\" >搜</form>",
          "HTTP://" + server.hostPort() + "/x.php?kw=[[Name]]"},
+        // Forms as the parser reads the page: none in a comment or a script, and a box's type is its own attribute,
+        // not words in another's value.
+        {"<!-- <form action=\"/old.php\"><input name=\"q\">搜</form> --><script>document.write('<form action=/ad.php>"
+         "<input name=a>搜</form>')</script><form action=\"/s.php\"><input data-hint=' type=password' name=kw>"
+         "</form>",
+         server.root() + "/s.php?kw=[[Name]]"},
     };
     for (const Case& c : cases) {
         page("/", "<html><body>" + c.form + "</body></html>");
@@ -229,6 +236,24 @@ TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResu
             << qPrintable(ctx.SearchNewestChapters.join("|") + " by " + learner.record.GetNewLeftStr);
     }
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+}
+
+// The links of a result page are read as the parser reads them, whatever forms of markup stand between the results:
+// a quoted ">" in the element around each result's link neither ends that element nor hides the result.
+TEST(LearnerLayout, ResultsInEveryMarkupFormAreLearntFromTheTagsTheParserReads)
+{
+    const QString wrapper = "<div class=\"r\" data-x=\"a>b\">";
+    for (const testsupport::markupforms::Form& f : testsupport::markupforms::forms()) {
+        SCOPED_TRACE(f.name);
+        const QString page = "<html><head><title>搜索结果</title></head><body>搜索结果" + wrapper +
+                             "<a href=\"/info/1.html\" title='我的>甲'>我的甲</a></div>" + f.markup + wrapper +
+                             "<a href=\"/info/2.html\">我的乙</a></div>" + wrapper +
+                             "<a href='/info/3.html'>我的丙</a></div></body></html>";
+        core::SiteRecord site;
+        ASSERT_TRUE(SearchRuleLearner::learnRepeatedLayout(page, "我的", site));
+        EXPECT_EQ(site.GetTitleLeftStr, wrapper);
+        EXPECT_EQ(SearchRuleLearner::readableResults(page, "http://h/s.php", site), 3);
+    }
 }
 
 TEST_F(LearnerTest, ResultMarkersItCannotLearnAreSaidNotStoredAsSuccess)

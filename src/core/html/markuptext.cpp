@@ -675,6 +675,45 @@ bool listed(const QList<QLatin1StringView>& names, QStringView name)
     return false;
 }
 
+// An HTML element whose start tag stands in the text (not one the parser implied).
+bool isWrittenHtmlElement(const GumboNode* n)
+{
+    return n->type == GUMBO_NODE_ELEMENT && n->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+           n->v.element.original_tag.data && n->v.element.original_tag.length > 0;
+}
+
+// An element's start tag with the attributes asked for; with `values`, where each one's value (without its quotes)
+// stands in the source.
+MarkupTag tagOf(const HtmlTree& tree, const GumboNode* n, const QList<QLatin1StringView>& attributes,
+                std::vector<std::pair<size_t, size_t>>* values)
+{
+    MarkupTag tag;
+    tag.name = htmlTagName(n);
+    const GumboVector& attrs = n->v.element.attributes;
+    for (unsigned i = 0; i < attrs.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
+        const QString name = QString::fromUtf8(a->name);
+        if (!listed(attributes, name))
+            continue;
+        MarkupAttribute attribute;
+        attribute.name = name;
+        attribute.decoded = QString::fromUtf8(a->value);
+        GumboStringPiece v = a->original_value;
+        if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'') && v.data[v.length - 1] == v.data[0]) {
+            attribute.quote = QLatin1Char(v.data[0]);
+            ++v.data;
+            v.length -= 2;
+        }
+        if (values) {
+            values->push_back(v.data ? sourceOf(tree, v) : sourceOf(tree, a->original_name));
+            if (!v.data)
+                values->back().first = values->back().second;
+        }
+        tag.attributes.append(attribute);
+    }
+    return tag;
+}
+
 QList<MarkupTag> startTagsFromTree(const QString& text, const QList<QLatin1StringView>& tags,
                                    const QList<QLatin1StringView>& attributes)
 {
@@ -682,32 +721,10 @@ QList<MarkupTag> startTagsFromTree(const QString& text, const QList<QLatin1Strin
     QList<MarkupTag> found;
     std::vector<std::pair<size_t, size_t>> bytes; // per tag its span, then per attribute its value's
     walkTree(*tree, [&](const GumboNode* n) {
-        if (n->type != GUMBO_NODE_ELEMENT || n->v.element.tag_namespace != GUMBO_NAMESPACE_HTML ||
-            !n->v.element.original_tag.data || n->v.element.original_tag.length == 0)
+        if (!isWrittenHtmlElement(n))
             return true;
-        MarkupTag tag;
-        tag.name = htmlTagName(n);
-        const GumboVector& attrs = n->v.element.attributes;
         std::vector<std::pair<size_t, size_t>> values;
-        for (unsigned i = 0; i < attrs.length; ++i) {
-            const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
-            const QString name = QString::fromUtf8(a->name);
-            if (!listed(attributes, name))
-                continue;
-            MarkupAttribute attribute;
-            attribute.name = name;
-            attribute.decoded = QString::fromUtf8(a->value);
-            GumboStringPiece v = a->original_value;
-            if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'') && v.data[v.length - 1] == v.data[0]) {
-                attribute.quote = QLatin1Char(v.data[0]);
-                ++v.data;
-                v.length -= 2;
-            }
-            values.push_back(v.data ? sourceOf(*tree, v) : sourceOf(*tree, a->original_name));
-            if (!v.data)
-                values.back().first = values.back().second;
-            tag.attributes.append(attribute);
-        }
+        MarkupTag tag = tagOf(*tree, n, attributes, &values);
         if (tag.attributes.isEmpty() && !listed(tags, tag.name))
             return true;
         bytes.push_back(sourceOf(*tree, n->v.element.original_tag));
@@ -715,7 +732,7 @@ QList<MarkupTag> startTagsFromTree(const QString& text, const QList<QLatin1Strin
         found.append(std::move(tag));
         return true;
     });
-    // Tags stand in the tree in text order, their attributes after each.
+// Tags stand in the tree in text order, their attributes after each.
     const QList<TextSpan> spans = toPositions(text, bytes);
     qsizetype at = 0;
     for (MarkupTag& tag : found) {
@@ -847,6 +864,72 @@ QList<EngineHit> SearchEngineHits(const QString& page)
         if (titles[i].to > 0)
             hits[i].title = texts.value(k++);
     return hits;
+}
+
+
+namespace {
+
+QList<TextSpan> elementContentsFromTree(const QString& text, const QList<QLatin1StringView>& attributes,
+                                        const std::function<bool(const MarkupTag&)>& wanted)
+{
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(text);
+    std::vector<std::pair<size_t, size_t>> bytes;
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (!isWrittenHtmlElement(n))
+            return true;
+        const MarkupTag tag = tagOf(*tree, n, attributes, nullptr);
+        if (!wanted(tag))
+            return true;
+        const GumboStringPiece& end = n->v.element.original_end_tag;
+        const QByteArray close = "</" + tag.name.toUtf8();
+        if (end.data && end.length > size_t(close.size()) &&
+            qstrnicmp(end.data, close.constData(), size_t(close.size())) == 0)
+            bytes.push_back({sourceOf(*tree, n->v.element.original_tag).second, sourceOf(*tree, end).first});
+        return false;
+    });
+    return toPositions(text, bytes);
+}
+
+} // namespace
+
+QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
+                                const std::function<bool(const MarkupTag&)>& wanted)
+{
+    QList<TextSpan> spans;
+    MarkupScan scan(text, !attributes.isEmpty());
+    Token t;
+    QString open; // the picked element's name, while inside it
+    int depth = 0;
+    qsizetype from = 0;
+    while (scan.next(t)) {
+        if (t.foreign || (t.kind != Kind::StartTag && t.kind != Kind::EndTag))
+            continue;
+        if (!open.isEmpty()) {
+            if (lowerAscii(t.name) != open)
+                continue;
+            if (t.kind == Kind::StartTag && !t.selfClosing)
+                ++depth;
+            else if (t.kind == Kind::EndTag && --depth == 0) {
+                spans.append({from, t.from});
+                open.clear();
+            }
+            continue;
+        }
+        if (t.kind != Kind::StartTag)
+            continue;
+        MarkupTag tag;
+        tag.span = {t.from, t.to};
+        tag.name = lowerAscii(t.name);
+        for (const MarkupScan::Attribute& a : scan.attributes())
+            if (listed(attributes, a.name))
+                tag.attributes.append({lowerAscii(a.name), {}, QChar(), DecodeAttributeValue(a.value)});
+        if (wanted(tag)) {
+            open = tag.name;
+            depth = 1;
+            from = t.to;
+        }
+    }
+    return scan.exact() ? spans : elementContentsFromTree(text, attributes, wanted);
 }
 
 } // namespace core

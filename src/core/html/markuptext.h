@@ -114,3 +114,16 @@ struct EngineHit
 QList<EngineHit> SearchEngineHits(const QString& page);
 
 } // namespace core
+
+#include <functional>
+
+namespace core {
+
+// The content of each element of the text that `wanted` picks by its start tag (given with the `attributes` asked
+// for), from past its start tag to the "<" of its end tag, as the parser reads them: an element in a comment, a
+// script or a quoted value is none, and an element of the same name inside a picked one does not end it. Elements
+// without an end tag are left out; one inside a picked one is not asked about. Text order.
+QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
+                                const std::function<bool(const MarkupTag&)>& wanted);
+
+} // namespace core

@@ -113,10 +113,14 @@ TEST(PagePictureSources, EveryTagInOrderAsTheParserReadsThem)
     const QString decoys = QStringLiteral(
         "<!-- <img src=\"c.jpg\"> --><textarea><img src=\"t.jpg\"></textarea><a title='<img src=\"q.jpg\">'>链</a>"
         "说 background=\"w.jpg\" 与 <img src=x.jpg> 字<img alt=\"甲>乙\" src=\"4.jpg\">"
-        "<td background='b.jpg'><div BACKGROUND=\"b2.jpg\">");
+        "<table><tr><td background='b.jpg'><div BACKGROUND=\"b2.jpg\">");
     const PictureSources found = PagePictureSources(decoys);
     EXPECT_EQ(found.pictures, QStringLiteral("x.jpg||4.jpg||"));
     EXPECT_EQ(found.backgrounds, QStringLiteral("b.jpg||b2.jpg||"));
+    // Past a list box the tokenizer cannot follow, the parser's tree tells the same.
+    const PictureSources afterList = PagePictureSources(QStringLiteral("<select><b>x</b></select>") + decoys);
+    EXPECT_EQ(afterList.pictures, found.pictures);
+    EXPECT_EQ(afterList.backgrounds, found.backgrounds);
     EXPECT_EQ(CenterPictures(QStringLiteral("<!--<img src=c.jpg>-->甲<img alt=\"a>b\" src=1.jpg>乙<IMG SRC=2.jpg/>")),
               QStringLiteral("<!--<img src=c.jpg>-->甲<center><img alt=\"a>b\" src=1.jpg></center>乙"
                              "<center><IMG SRC=2.jpg/></center>"));
