@@ -39,6 +39,16 @@ QStringList matches(const QString& text, const QString& pattern)
     return list.isEmpty() ? QStringList() : list.split(QStringLiteral("||"));
 }
 
+// Each element of the name the parser reads in the markup, whole, in text order.
+QStringList elementsNamed(const QString& markup, const QString& name)
+{
+    QStringList found;
+    for (const core::TextSpan& e :
+         core::Elements(markup, {}, [&name](const core::MarkupTag& tag) { return tag.name == name; }))
+        found << markup.mid(e.from, e.to - e.from);
+    return found;
+}
+
 QString cleaned(const QString& text)
 {
     return core::CleanAttributeValue(text, false);
@@ -274,7 +284,7 @@ void SearchRuleLearner::onAnswer(const update::FetchResult& result)
 SearchRuleLearner::SearchForm SearchRuleLearner::findSearchForm(const QString& home)
 {
     SearchForm found;
-    const QStringList forms = matches(home, QStringLiteral("<form[\\s\\S]+?</form>"));
+    const QStringList forms = elementsNamed(home, QStringLiteral("form"));
     QString form;
     for (const QString& f : forms) {
         if (hasSearchPicture(f)) {
@@ -295,7 +305,7 @@ SearchRuleLearner::SearchForm SearchRuleLearner::findSearchForm(const QString& h
         return found;
     found.found = true;
     found.action = cleaned(core::GetBetween(form, QStringLiteral("action="), QStringLiteral(" ")));
-    const QStringList selects = matches(form, QStringLiteral("<SELECT[\\s\\S]+?</SELECT>"));
+    const QStringList selects = elementsNamed(form, QStringLiteral("select"));
     if (!selects.isEmpty()) {
         const QString select = selects.first();
         found.selectName = cleaned(beforeSpace(core::GetBetween(select, QStringLiteral("name="), QStringLiteral(">"))));
@@ -379,8 +389,7 @@ void SearchRuleLearner::onHome(const update::FetchResult& result)
     const QString cs = charset.trimmed().toLower().remove(QLatin1Char('-'));
     record.NameCode = cs == QLatin1String("utf8") ? QStringLiteral("utf-8") : QString();
 
-    if (!home.contains(
-            QRegularExpression(QStringLiteral("<form[\\s\\S]+?</form>"), QRegularExpression::CaseInsensitiveOption)))
+    if (elementsNamed(home, QStringLiteral("form")).isEmpty())
         return end(Outcome::Failed, kNotSupported);
     const SearchForm form = findSearchForm(home);
     record.SearchStr = searchTemplate(form, record.url);
@@ -464,10 +473,12 @@ bool SearchRuleLearner::analyseTable(QString page)
         page = page.mid(tr);
     const QString header = core::GetBetween(page, QStringLiteral("<tr"), QStringLiteral("</tr>"));
 
-    QString cellPattern = QStringLiteral("<td[\\s\\S]+?</td>");
-    QStringList cells = matches(header, cellPattern);
+    // The cells as the parser reads them; a row without a name cell is read by its links.
+    bool byCells = true;
+    const QString linkPattern = QStringLiteral("href[\\s\\S]+?</a>");
+    QStringList cells = elementsNamed(header, QStringLiteral("td"));
     if (cells.isEmpty())
-        cells = matches(header, QStringLiteral("<th[\\s\\S]+?</th>"));
+        cells = elementsNamed(header, QStringLiteral("th"));
     if (cells.isEmpty())
         return false; // only the search address and the region start: nothing reads the results
     int nameCol = -1, newCol = -1;
@@ -482,8 +493,8 @@ bool SearchRuleLearner::analyseTable(QString page)
         }
     }
     if (nameCol < 0) {
-        cellPattern = QStringLiteral("href[\\s\\S]+?</a>");
-        const QStringList links = matches(header, cellPattern);
+        byCells = false;
+        const QStringList links = matches(header, linkPattern);
         for (int k = 0; k < links.size(); ++k) {
             const QString& link = links.at(k);
             if (!link.contains(QLatin1String("href")))
@@ -499,12 +510,15 @@ bool SearchRuleLearner::analyseTable(QString page)
     page = core::ReplaceAll(page, QStringLiteral("<tr") + header + QStringLiteral("</tr>"), QString(),
                             Qt::CaseInsensitive);
     QString row = core::GetBetween(page, QStringLiteral("<tr"), QStringLiteral("</tr>"));
-    QStringList rowCells = matches(row, cellPattern);
+    const auto cellsOf = [&](const QString& r) {
+        return byCells ? elementsNamed(r, QStringLiteral("td")) : matches(r, linkPattern);
+    };
+    QStringList rowCells = cellsOf(row);
     if (!rowCells.join(QString()).contains(QLatin1String(" href"))) {
         page = core::ReplaceAll(page, QStringLiteral("<tr") + row + QStringLiteral("</tr>"), QString(),
                                 Qt::CaseInsensitive);
         row = core::GetBetween(page, QStringLiteral("<tr"), QStringLiteral("</tr>"));
-        rowCells = matches(row, cellPattern);
+        rowCells = cellsOf(row);
     }
     if (rowCells.isEmpty() || nameCol < 0 || nameCol >= rowCells.size())
         return false;

@@ -133,6 +133,10 @@ TEST_F(LearnerTest, FormVariants)
          "<input name=a>搜</form>')</script><form action=\"/s.php\"><input data-hint=' type=password' name=kw>"
          "</form>",
          server.root() + "/s.php?kw=[[Name]]"},
+        // A list box ends at its own end tag, not at one written in an option's value.
+        {"<form action=\"/s.php\"><input name=kw><select name=t><option value=\"2\" title=\"</SELECT>\">作者</option>"
+         "<option value=\"1\" selected>书名</option></select>搜</form>",
+         server.root() + "/s.php?kw=[[Name]]&t=1"},
     };
     for (const Case& c : cases) {
         page("/", "<html><body>" + c.form + "</body></html>");
@@ -297,6 +301,19 @@ TEST_F(LearnerTest, EveryByteFormOfTheResultPageTeachesTheSameRule)
         EXPECT_EQ(learner.record.GetTitleLeftStr, "href=\"/info/");
         EXPECT_EQ(learner.record.GetNewLeftStr, "href=\"" + server.root() + "/read/");
     }
+}
+
+// The result table's cells are the ones the parser reads: an end tag written in a cell's value ends no cell.
+TEST_F(LearnerTest, TheResultTableIsReadByItsCells)
+{
+    page("/", "<html><body>" + kForm + "</body></html>");
+    page("/read/123/1.html", "<html><body>正文<a href=\"index.html\">返回目录</a></body></html>");
+    page("/s.php", "<html><body>搜索结果<table><tr><td title=\"</td>\">书名</td><td>作者</td><td>最新章节</td></tr>"
+                   "<tr><td><a href=\"/info/123.html\">我的小说</a></td><td>某人</td><td><a href=\"" +
+                       server.root() + "/read/123/1.html\">第一章</a></td></tr></table></body></html>");
+    ASSERT_TRUE(learn()) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(learner.record.GetTitleLeftStr, "href=\"/info/");
+    EXPECT_EQ(learner.record.GetNewLeftStr, "href=\"" + server.root() + "/read/");
 }
 
 // The newest chapter's link of a result is resolved as a browser resolves it (a site typed with its final "/" and a

@@ -81,8 +81,13 @@ QString CleanWordHtml(QString& html, int mode)
 
 PictureSources PagePictureSources(const QString& html)
 {
+    return PagePictureSources(html, nullptr);
+}
+
+PictureSources PagePictureSources(const QString& html, const std::shared_ptr<const HtmlTree>& tree)
+{
     PictureSources sources;
-    for (const MarkupTag& tag : StartTags(html, {"img"_L1}, {"src"_L1, "data-src"_L1, "background"_L1})) {
+    for (const MarkupTag& tag : StartTags(html, tree, {"img"_L1}, {"src"_L1, "data-src"_L1, "background"_L1})) {
         for (const MarkupAttribute& a : tag.attributes) {
             const bool background = a.name == QLatin1String("background");
             if (!background && tag.name != QLatin1String("img"))

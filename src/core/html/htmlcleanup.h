@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace core {
+
+struct HtmlTree;
 
 // Removes a word processor's markup (style attributes, spans, its paragraph tags and conditional comments) and gives
 // every table one fixed bordered start tag. The mode (0 or 1) changes nothing. The result is also left in `html`.
@@ -20,6 +24,8 @@ struct PictureSources
     QString backgrounds;
 };
 PictureSources PagePictureSources(const QString& html);
+// The same from the parser's tree of the markup, where the reader before holds it (null: the markup is read).
+PictureSources PagePictureSources(const QString& html, const std::shared_ptr<const HtmlTree>& tree);
 // The markup with each img tag the parser reads inside "<center>" and "</center>".
 QString CenterPictures(const QString& html);
 

@@ -714,10 +714,9 @@ MarkupTag tagOf(const HtmlTree& tree, const GumboNode* n, const QList<QLatin1Str
     return tag;
 }
 
-QList<MarkupTag> startTagsFromTree(const QString& text, const QList<QLatin1StringView>& tags,
-                                   const QList<QLatin1StringView>& attributes)
+QList<MarkupTag> startTagsFromTree(const QString& text, const std::shared_ptr<const HtmlTree>& tree,
+                                   const QList<QLatin1StringView>& tags, const QList<QLatin1StringView>& attributes)
 {
-    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(text);
     QList<MarkupTag> found;
     std::vector<std::pair<size_t, size_t>> bytes; // per tag its span, then per attribute its value's
     walkTree(*tree, [&](const GumboNode* n) {
@@ -744,6 +743,12 @@ QList<MarkupTag> startTagsFromTree(const QString& text, const QList<QLatin1Strin
 }
 
 } // namespace
+
+QList<MarkupTag> StartTags(const QString& text, const std::shared_ptr<const HtmlTree>& tree,
+                           const QList<QLatin1StringView>& tags, const QList<QLatin1StringView>& attributes)
+{
+    return tree ? startTagsFromTree(text, tree, tags, attributes) : StartTags(text, tags, attributes);
+}
 
 QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& tags,
                            const QList<QLatin1StringView>& attributes)
@@ -774,7 +779,7 @@ QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& 
         tag.name = lowerAscii(t.name);
         found.append(std::move(tag));
     }
-    return scan.exact() ? found : startTagsFromTree(text, tags, attributes);
+    return scan.exact() ? found : startTagsFromTree(text, HtmlTree::parse(text), tags, attributes);
 }
 
 
@@ -870,7 +875,7 @@ QList<EngineHit> SearchEngineHits(const QString& page)
 namespace {
 
 QList<TextSpan> elementContentsFromTree(const QString& text, const QList<QLatin1StringView>& attributes,
-                                        const std::function<bool(const MarkupTag&)>& wanted)
+                                        const std::function<bool(const MarkupTag&)>& wanted, bool whole)
 {
     const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(text);
     std::vector<std::pair<size_t, size_t>> bytes;
@@ -884,23 +889,23 @@ QList<TextSpan> elementContentsFromTree(const QString& text, const QList<QLatin1
         const QByteArray close = "</" + tag.name.toUtf8();
         if (end.data && end.length > size_t(close.size()) &&
             qstrnicmp(end.data, close.constData(), size_t(close.size())) == 0)
-            bytes.push_back({sourceOf(*tree, n->v.element.original_tag).second, sourceOf(*tree, end).first});
+            bytes.push_back(whole ? std::pair{sourceOf(*tree, n->v.element.original_tag).first, sourceOf(*tree, end).second}
+                                  : std::pair{sourceOf(*tree, n->v.element.original_tag).second, sourceOf(*tree, end).first});
         return false;
     });
     return toPositions(text, bytes);
 }
 
-} // namespace
-
-QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
-                                const std::function<bool(const MarkupTag&)>& wanted)
+QList<TextSpan> elementSpans(const QString& text, const QList<QLatin1StringView>& attributes,
+                             const std::function<bool(const MarkupTag&)>& wanted, bool whole)
 {
     QList<TextSpan> spans;
     MarkupScan scan(text, !attributes.isEmpty());
     Token t;
     QString open; // the picked element's name, while inside it
     int depth = 0;
-    qsizetype from = 0;
+    qsizetype start = 0; // the picked element's "<"
+    qsizetype from = 0;  // past its start tag
     while (scan.next(t)) {
         if (t.foreign || (t.kind != Kind::StartTag && t.kind != Kind::EndTag))
             continue;
@@ -910,7 +915,7 @@ QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringVi
             if (t.kind == Kind::StartTag && !t.selfClosing)
                 ++depth;
             else if (t.kind == Kind::EndTag && --depth == 0) {
-                spans.append({from, t.from});
+                spans.append(whole ? TextSpan{start, t.to} : TextSpan{from, t.from});
                 open.clear();
             }
             continue;
@@ -926,10 +931,25 @@ QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringVi
         if (wanted(tag)) {
             open = tag.name;
             depth = 1;
+            start = t.from;
             from = t.to;
         }
     }
-    return scan.exact() ? spans : elementContentsFromTree(text, attributes, wanted);
+    return scan.exact() ? spans : elementContentsFromTree(text, attributes, wanted, whole);
+}
+
+} // namespace
+
+QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
+                                const std::function<bool(const MarkupTag&)>& wanted)
+{
+    return elementSpans(text, attributes, wanted, false);
+}
+
+QList<TextSpan> Elements(const QString& text, const QList<QLatin1StringView>& attributes,
+                         const std::function<bool(const MarkupTag&)>& wanted)
+{
+    return elementSpans(text, attributes, wanted, true);
 }
 
 } // namespace core

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
 #include <utility>
 
 namespace core {
@@ -78,6 +79,8 @@ QString MarkupText(const QString& piece, const MarkupTextOptions& options = {});
 
 namespace core {
 
+struct HtmlTree;
+
 struct MarkupAttribute
 {
     QString name;     // lower case
@@ -98,6 +101,10 @@ struct MarkupTag
 // text) is none, and a ">" in a quoted value does not end one.
 QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& tags,
                            const QList<QLatin1StringView>& attributes);
+// The same from the parser's tree of the text, where a reader before already holds it (a null tree: the text is
+// read); only the elements the tree holds count (a cell outside any table is none).
+QList<MarkupTag> StartTags(const QString& text, const std::shared_ptr<const HtmlTree>& tree,
+                           const QList<QLatin1StringView>& tags, const QList<QLatin1StringView>& attributes);
 
 } // namespace core
 
@@ -125,5 +132,8 @@ namespace core {
 // without an end tag are left out; one inside a picked one is not asked about. Text order.
 QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
                                 const std::function<bool(const MarkupTag&)>& wanted);
+// The same elements whole, from the "<" of the start tag to past the end tag's ">".
+QList<TextSpan> Elements(const QString& text, const QList<QLatin1StringView>& attributes,
+                         const std::function<bool(const MarkupTag&)>& wanted);
 
 } // namespace core
