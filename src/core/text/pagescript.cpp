@@ -154,7 +154,11 @@ void convertRange(QString& out, const QString& html, qsizetype from, qsizetype t
             continue;
         }
         if (keepNavigation && isNavigationLink(QStringView(html).mid(i, end - i))) {
-            const qsizetype close = html.indexOf(QStringLiteral("</a"), end, Qt::CaseInsensitive);
+            // The link's own end tag: "</a" and no more of a name ("</abbr>" ends no link).
+            qsizetype close = html.indexOf(QStringLiteral("</a"), end, Qt::CaseInsensitive);
+            while (close >= 0 && close + 3 < html.size() && !isTagSpace(html[close + 3]) && html[close + 3] != u'/' &&
+                   html[close + 3] != u'>')
+                close = html.indexOf(QStringLiteral("</a"), close + 3, Qt::CaseInsensitive);
             end = close < 0 ? end : tagEnd(html, close);
         }
         flush(i);

@@ -65,11 +65,13 @@ TEST(PageScript, OwnPagesChangeEveryTextButTheirNavigation)
     // and an href named inside another value is none.
     const QString quoted = OwnStyleMarker() + QStringLiteral("<a title=\"甲>乙\" href=\"Next.htm\">下一页</a>"
                                                              "<a data-href=Prior.htm href=\"x.htm\">发展</a>"
-                                                             "<a title=' href=List.htm' href=y.htm>发展</a>");
+                                                             "<a title=' href=List.htm' href=y.htm>发展</a>"
+                                                             "<a href=List.htm><abbr>发</abbr>展</a>发");
     EXPECT_EQ(ConvertPageScript(quoted, true),
               OwnStyleMarker() + QStringLiteral("<a title=\"甲>乙\" href=\"Next.htm\">下一页</a>"
                                                 "<a data-href=Prior.htm href=\"x.htm\">發展</a>"
-                                                "<a title=' href=List.htm' href=y.htm>發展</a>"));
+                                                "<a title=' href=List.htm' href=y.htm>發展</a>"
+                                                "<a href=List.htm><abbr>发</abbr>展</a>發"));
 }
 
 TEST(PageScript, OtherPagesChangeOnlyTheTextBetweenTags)
