@@ -2,7 +2,7 @@
 
 #include "core/storage/chapterfiles.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/regex.h"
 #include "core/programcontext.h"
 #include "core/text/stringroutines.h"

@@ -38,23 +38,14 @@ QString ChapterSearch::getValidContentTitle(const QString& resultTitle, const QS
 bool ChapterSearch::parseResults(const QString& page, const QString& searchedTitle, QStringList& urls,
                                  QStringList& titles)
 {
-    QString blocks = core::RegExpMatchList(page, QStringLiteral("<td class=f>[\\s\\S]+?</table>"));
-    if (blocks.isEmpty())
+    const QList<core::EngineHit> hits = core::SearchEngineHits(page);
+    if (hits.isEmpty())
         return false;
-    blocks.chop(2);
-    const QStringList parts = blocks.split(QStringLiteral("||"));
     urls.clear();
     titles.clear();
-    for (const QString& part : parts) {
-        QString url, title;
-        if (!part.isEmpty()) {
-            url = core::GetBetween(part, QStringLiteral("href=\""), QStringLiteral("\""));
-            title = core::GetBetween(part, QStringLiteral("<font size=\"3\">"), QStringLiteral("</a>"));
-            title = core::MarkupText(title);
-            title = getValidContentTitle(title, searchedTitle);
-        }
-        urls << url;
-        titles << title;
+    for (const core::EngineHit& hit : hits) {
+        urls << hit.href;
+        titles << getValidContentTitle(hit.title, searchedTitle);
     }
     return true;
 }

@@ -9,7 +9,6 @@
 #include "core/html/htmlcleanup.h"
 #include "core/library/novelqueries.h"
 #include "core/net/httpfetcher.h"
-#include "core/text/regex.h"
 #include "core/programcontext.h"
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
@@ -62,18 +61,17 @@ void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& s
 {
     // Pictures that stay on the web got their addresses in the pure step; these are fetched into the novel folder.
     pictureId = 0;
-    const QString sources = core::ExtractAllImageSources(text, QStringLiteral("<IMG[\\s\\S]+?>"));
-    if (!sources.isEmpty()) {
+    const core::PictureSources sources = core::PagePictureSources(text);
+    if (!sources.pictures.isEmpty()) {
         pictureId = id != 0 ? id : pages_.NextContentId();
-        pictures_.DownloadChapterPictures(text, sources, pictureId, siteRoot, pageFolder, false);
+        pictures_.DownloadChapterPictures(text, sources.pictures, pictureId, siteRoot, pageFolder, false);
     }
     if (ctx_.settings.bIsCenterPic == QStringLiteral("1"))
-        text = core::RegExpReplace(QStringLiteral("<img[\\s\\S]+?>"), text, QStringLiteral("<center>$&</center>"));
+        text = core::CenterPictures(text);
     if (stopRequested())
         return;
-    QString background = core::RegExpMatchList(text, QStringLiteral("background=\"[\\s\\S]+?\""));
-    background.remove(QLatin1Char('"'));
-    background.remove(QStringLiteral("background="), Qt::CaseInsensitive);
+    // The backgrounds as they stand after the pictures' addresses were rewritten.
+    const QString background = core::PagePictureSources(text).backgrounds;
     if (!background.isEmpty()) {
         if (pictureId == 0)
             pictureId = id != 0 ? id : pages_.NextContentId();

@@ -141,16 +141,15 @@ QString fixPageAddresses(const QString& text)
     return page;
 }
 
-// Pictures that stay on the web get absolute addresses.
-QString absolutePictureAddresses(const QString& text, const QString& pageFolder)
+// Pictures that stay on the web get absolute addresses, found on the tree the cleaning read the text into where it
+// holds one.
+QString absolutePictureAddresses(const QString& text, const QString& pageFolder,
+                                 const std::shared_ptr<const core::HtmlTree>& read)
 {
-    QString backgrounds = core::RegExpMatchList(text, QStringLiteral("background=\"[\\s\\S]+?\""));
-    backgrounds.remove(QLatin1Char('"'));
-    backgrounds.remove(QStringLiteral("background="), Qt::CaseInsensitive);
     QStringList handled;
     QVector<std::pair<QString, QString>> changes;
-    const QStringList sources =
-        (core::ExtractAllImageSources(text, QStringLiteral("<IMG[\\s\\S]+?>")) + backgrounds).split(kSep);
+    const core::PictureSources found = core::PagePictureSources(text, read);
+    const QStringList sources = (found.pictures + found.backgrounds).split(kSep);
     for (const QString& source : sources) {
         if (source.isEmpty() || handled.contains(source) ||
             source.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
@@ -274,7 +273,7 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
                            : core::RemoveActiveContent(fixPageAddresses(text), &read);
     p.length = read ? core::ShownLength(*read) : core::ShownLength(text);
     if (!rules.picturesDown)
-        text = absolutePictureAddresses(text, p.pageFolder);
+        text = absolutePictureAddresses(text, p.pageFolder, read);
     if (!work.refusal.isEmpty())
         text.clear();
     if (text.isEmpty())

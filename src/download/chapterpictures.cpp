@@ -5,7 +5,7 @@
 #include "core/net/fetchfailure.h"
 #include "core/net/httpfetcher.h"
 #include "core/net/pagerequest.h"
-#include "core/text/regex.h"
+#include "core/html/markuptext.h"
 #include "core/programcontext.h"
 #include "core/tasks/task.h"
 #include "core/text/webroutines.h"
@@ -21,6 +21,8 @@
 #include <cmath>
 
 namespace download {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -69,25 +71,35 @@ QString unsavedText(const QString& why)
     return QStringLiteral("图片文件没有保存") + (why.isEmpty() ? QString() : QStringLiteral("：") + why);
 }
 
-// The attributes that hold a picture's address, and the mark of one that did not come: name, "=", quoted value.
-const core::Regex& pictureAttribute()
-{
-    static const core::Regex attribute(
-        QStringLiteral("\\b(src|background|data-pelvora-lost)(\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    return attribute;
-}
-
-// Replaces the attributes whose whole value `replace` answers for (a value it returns null for stays as it is).
+// Replaces the attributes whose whole value `replace` answers for (a value it returns null for stays as it is): the
+// attributes that hold a picture's address, and the mark of one that did not come, of the tags the parser reads (not
+// what only looks like one in the text, a comment or a quoted value).
 QString rewriteAttributes(
     const QString& text,
     const std::function<QString(const QString& name, const QString& value, const QString& quote)>& replace)
 {
-    return pictureAttribute().replace(text, [&](const core::Regex::Match& m) -> QString {
-        const int group = m.start(4) >= 0 ? 4 : (m.start(5) >= 0 ? 5 : 6);
-        const QString quote = group == 4 ? QStringLiteral("\"") : (group == 5 ? QStringLiteral("'") : QString());
-        const QString replaced = replace(m.captured(1), m.captured(group), quote);
-        return replaced.isNull() ? m.captured() : m.captured(1) + m.captured(2) + replaced;
-    });
+    const QList<core::MarkupTag> tags =
+        core::StartTags(text, {}, {"src"_L1, "data-src"_L1, "background"_L1, "data-pelvora-lost"_L1});
+    if (tags.isEmpty())
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    for (const core::MarkupTag& tag : tags) {
+        for (const core::MarkupAttribute& a : tag.attributes) {
+            if (a.value.from == a.value.to && a.quote.isNull())
+                continue; // no value
+            const QString quote = a.quote.isNull() ? QString() : QString(a.quote);
+            const QString replaced =
+                replace(a.name, text.mid(a.value.from, a.value.to - a.value.from), quote);
+            if (replaced.isNull())
+                continue;
+            const qsizetype from = a.value.from - quote.size();
+            out.append(QStringView(text).sliced(copied, from - copied));
+            out += replaced;
+            copied = a.value.to + quote.size();
+        }
+    }
+    return copied == 0 ? text : out.append(QStringView(text).sliced(copied));
 }
 
 qint64 monotonicSeconds()

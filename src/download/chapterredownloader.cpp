@@ -1,6 +1,7 @@
 #include "download/chapterredownloader.h"
 
 #include "core/data/bookmarks.h"
+#include "core/html/markuptext.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
@@ -24,6 +25,8 @@
 
 namespace download {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kNovelKey = QStringLiteral("栏目");
 
@@ -40,9 +43,16 @@ ChapterReDownloader::ChapterReDownloader(core::ProgramContext& ctx, update::Upda
     : ctx_(ctx), state_(state), updater_(updater), view_(view), list_(list), store_(store), queue_(queue)
 {}
 
-QString ChapterReDownloader::picturePattern(const QString& novelId, qint64 id)
+QStringList ChapterReDownloader::pictureNames(const QString& page, const QString& novelId, qint64 id)
 {
-    return core::RegExpEscape(novelId) + QLatin1Char('_') + QString::number(id) + QStringLiteral("_[\\s\\S]+?>");
+    const QString prefix = novelId + QLatin1Char('_') + QString::number(id) + QLatin1Char('_');
+    QStringList names;
+    for (const core::MarkupTag& tag :
+         core::StartTags(page, {}, {"src"_L1, "data-src"_L1, "background"_L1, "data-pelvora-lost"_L1}))
+        for (const core::MarkupAttribute& a : tag.attributes)
+            if (a.decoded.trimmed().startsWith(prefix))
+                names << a.decoded.trimmed();
+    return names;
 }
 
 void ChapterReDownloader::status(const QString& text)
@@ -123,7 +133,7 @@ void ChapterReDownloader::mnuPic2TxtReNew_Click()
         return;
     QList<qint64> chosen;
     for (qint64 id : chapterIds(novelId, false))
-        if (!core::RegExpMatchList(chapterPage(novelId, id), picturePattern(novelId, id)).isEmpty())
+        if (!pictureNames(chapterPage(novelId, id), novelId, id).isEmpty())
             chosen.append(id);
     if (chosen.isEmpty()) {
         ctx_.message(QStringLiteral("没有图片章节"), core::MessageIcon::Information);
@@ -139,7 +149,7 @@ void ChapterReDownloader::mnuPic2TxtReNew_Click()
     for (qint64 id : chosen) {
         // Only a chapter stored anew without its pictures loses them.
         if (!stored_.contains(id) ||
-            !core::RegExpMatchList(chapterPage(novelId, id), picturePattern(novelId, id)).isEmpty())
+            !pictureNames(chapterPage(novelId, id), novelId, id).isEmpty())
             continue;
         const QString prefix = novelId + QLatin1Char('_') + QString::number(id) + QLatin1Char('_');
         for (const QString& name : std::as_const(names))
@@ -160,14 +170,8 @@ void ChapterReDownloader::mnuLackPicReNew_Click()
     const QString folder = store_.pageWriter().novelFolder(novelId);
     QList<qint64> found;
     for (qint64 id : chapterIds(novelId, false)) {
-        const QString matches = core::RegExpMatchList(chapterPage(novelId, id), picturePattern(novelId, id));
-        for (const QString& match : matches.split(QStringLiteral("||"), Qt::SkipEmptyParts)) {
+        for (const QString& name : pictureNames(chapterPage(novelId, id), novelId, id)) {
             ctx_.yieldEvents();
-            QString name = core::BeforeFirst(match, QStringLiteral(" "));
-            if (name.isEmpty())
-                name = match;
-            for (QChar c : {QChar('"'), QChar('\''), QChar('>'), QChar(';'), QChar(')')})
-                name.remove(c);
             if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
                 continue; // only files of the novel's own folder are tested
             if (core::FileLength(folder + QLatin1Char('/') + name) <= 0) {

@@ -48,8 +48,9 @@ public:
     // Chapters whose page refers to one of their pictures that is missing or empty.
     void mnuLackPicReNew_Click();
 
-    // "NovelID_id_[\s\S]+?>": the references of a chapter page to its own pictures.
-    static QString picturePattern(const QString& novelId, qint64 id);
+    // The names of a chapter's own pictures ("NovelID_id_…") its stored page refers to, in page order: the picture,
+    // background and lost-picture attributes of the tags the parser reads, not words of the text.
+    static QStringList pictureNames(const QString& page, const QString& novelId, qint64 id);
     static QString busyText() { return QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"); }
     // What a run says of the bookmarks whose passages the new texts lack.
     static QString lostBookmarksText(const QStringList& names);

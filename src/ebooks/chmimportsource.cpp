@@ -4,7 +4,7 @@
 #include "core/html/markuptext.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/charset.h"
 #include "core/text/regex.h"
 #include "core/tasks/runaside.h"

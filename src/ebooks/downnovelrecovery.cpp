@@ -5,7 +5,7 @@
 #include "core/storage/fileroutines.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/html/htmldocument.h"
 #include "core/programcontext.h"
 #include "core/text/stringroutines.h"

@@ -11,7 +11,7 @@
 #include "core/library/jobjournal.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/programcontext.h"
 #include "core/tasks/runaside.h"
 #include "core/text/stringroutines.h"

@@ -13,7 +13,7 @@
 #include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "core/storage/stagedfile.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"

@@ -9,7 +9,7 @@
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
 #include "core/storage/pageclaim.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/pagewordsearch.h"
 #include "core/storage/pictureuse.h"
 #include "core/storage/database.h"

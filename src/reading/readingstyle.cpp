@@ -1,6 +1,7 @@
 #include "reading/readingstyle.h"
 
 #include "core/data/datafiles.h"
+#include "core/html/markuptext.h"
 #include "core/data/datatablexml.h"
 #include "core/storage/fileroutines.h"
 #include "core/system/paths.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 
 namespace reading {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const char kBuiltInSheet[] =
@@ -164,13 +167,14 @@ ReadingStyle::ReadingStyle(core::ProgramContext& ctx) : ctx_(ctx) {}
 
 PageLook ReadingStyle::lookOfPage(const QString& html)
 {
-    static const QRegularExpression bodyTag(QStringLiteral("<body\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression classes(QStringLiteral("\\sclass\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = classes.match(bodyTag.match(html).captured(0));
-    const QStringList names =
-        (m.captured(1) + m.captured(2) + m.captured(3)).split(QRegularExpression(QStringLiteral("\\s+")));
+    // The classes of the body tag the parser reads: not one in a comment, a script or a title, nor words in a value.
+    QStringList names;
+    for (const core::MarkupTag& tag : core::StartTags(html, {"body"_L1}, {"class"_L1}))
+        if (tag.name == QLatin1String("body")) {
+            for (const core::MarkupAttribute& a : tag.attributes)
+                names = a.decoded.simplified().split(u' ', Qt::SkipEmptyParts);
+            break;
+        }
     if (names.contains(QStringLiteral("pv-simple"), Qt::CaseInsensitive))
         return PageLook::Simple;
     if (names.contains(QStringLiteral("pv-framed"), Qt::CaseInsensitive))

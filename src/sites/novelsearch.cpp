@@ -379,29 +379,22 @@ bool NovelSearch::SearchNovelByEngine(const QString& address, const update::Fetc
     if (!readable)
         failedSites_.insert(std::numeric_limits<int>::max(),
                             QStringLiteral("搜索引擎") + QUrl(address).host() + QStringLiteral("：") + why);
-    QString list = core::RegExpMatchList(text, QStringLiteral("<td class=f>[\\s\\S]+?</table>"));
-    if (list.endsWith(QLatin1String("||")))
-        list.chop(2);
-    if (list.isEmpty()) {
+    const QList<core::EngineHit> hits = core::SearchEngineHits(text);
+    if (hits.isEmpty()) {
         if (results.SearchCount > 0)
             return true;
         restore();
         askForMoreSites();
         return false;
     }
-    const QStringList hits = list.split(QStringLiteral("||"));
     const int n = int(hits.size());
     results.grow(n);
     const QString typed = nameBox_.trimmed();
     for (int i = 0; i < n; ++i) {
-        const QString& hit = hits.at(i);
-        if (hit.isEmpty())
-            continue;
         const int s = results.SearchCount + i;
-        const QString address = core::GetBetween(hit, QStringLiteral("href=\""), QStringLiteral("\""));
+        const QString& address = hits.at(i).href;
         results.SearchListUrls[s] = address;
-        QString title = core::GetBetween(hit, QStringLiteral("<font size=\"3\">"), QStringLiteral("</a>"));
-        title = core::MarkupText(title);
+        QString title = hits.at(i).title;
         if (!title.contains(typed))
             title.clear();
         title = getValidBookTitle(title, typed);

@@ -5,6 +5,8 @@
 #include "core/html/htmldocument.h"
 #include "core/net/fetchfailure.h"
 #include "core/html/htmlelement.h"
+#include "core/html/markupscan.h"
+#include "core/html/markuptext.h"
 #include "core/net/httpfetcher.h"
 #include "core/net/pagerequest.h"
 #include "core/programcontext.h"
@@ -18,6 +20,8 @@
 #include <QRegularExpression>
 
 namespace sites {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,6 +37,16 @@ QStringList matches(const QString& text, const QString& pattern)
     if (list.endsWith(QLatin1String("||")))
         list.chop(2);
     return list.isEmpty() ? QStringList() : list.split(QStringLiteral("||"));
+}
+
+// Each element of the name the parser reads in the markup, whole, in text order.
+QStringList elementsNamed(const QString& markup, const QString& name)
+{
+    QStringList found;
+    for (const core::TextSpan& e :
+         core::Elements(markup, {}, [&name](const core::MarkupTag& tag) { return tag.name == name; }))
+        found << markup.mid(e.from, e.to - e.from);
+    return found;
 }
 
 QString cleaned(const QString& text)
@@ -59,18 +73,17 @@ bool isWebAddress(const QString& address)
            address.contains(QLatin1String("https:"), Qt::CaseInsensitive);
 }
 
-// The value of one attribute of a tag, as written (quotes removed), or empty.
+// The value of one attribute of a tag as the parser reads it (references decoded), or empty: not a name inside
+// another attribute's value.
 QString attribute(const QString& tag, const QString& name)
 {
-    const QRegularExpression re(QStringLiteral("\\b") + name +
-                                    QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
-    if (!m.hasMatch())
+    core::MarkupScan scan(tag);
+    core::MarkupScan::Token t;
+    if (!scan.next(t) || t.kind != core::MarkupScan::Kind::StartTag)
         return QString();
-    for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0)
-            return m.captured(i);
+    for (const core::MarkupScan::Attribute& a : scan.attributes())
+        if (a.name.compare(name, Qt::CaseInsensitive) == 0)
+            return core::DecodeAttributeValue(a.value);
     return QString();
 }
 
@@ -106,12 +119,13 @@ QString markerApart(const QStringList& mine, const QStringList& other)
     return QString();
 }
 
+// The input tags the parser reads in a form, as written.
 QStringList inputTags(const QString& form)
 {
-    static const QRegularExpression re(QStringLiteral("<input\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     QStringList tags;
-    for (auto it = re.globalMatch(form); it.hasNext();)
-        tags << it.next().captured(0);
+    for (const core::MarkupTag& tag : core::StartTags(form, {"input"_L1}, {}))
+        if (tag.name == QLatin1String("input"))
+            tags << form.mid(tag.span.from, tag.span.to - tag.span.from);
     return tags;
 }
 
@@ -270,7 +284,7 @@ void SearchRuleLearner::onAnswer(const update::FetchResult& result)
 SearchRuleLearner::SearchForm SearchRuleLearner::findSearchForm(const QString& home)
 {
     SearchForm found;
-    const QStringList forms = matches(home, QStringLiteral("<form[\\s\\S]+?</form>"));
+    const QStringList forms = elementsNamed(home, QStringLiteral("form"));
     QString form;
     for (const QString& f : forms) {
         if (hasSearchPicture(f)) {
@@ -291,7 +305,7 @@ SearchRuleLearner::SearchForm SearchRuleLearner::findSearchForm(const QString& h
         return found;
     found.found = true;
     found.action = cleaned(core::GetBetween(form, QStringLiteral("action="), QStringLiteral(" ")));
-    const QStringList selects = matches(form, QStringLiteral("<SELECT[\\s\\S]+?</SELECT>"));
+    const QStringList selects = elementsNamed(form, QStringLiteral("select"));
     if (!selects.isEmpty()) {
         const QString select = selects.first();
         found.selectName = cleaned(beforeSpace(core::GetBetween(select, QStringLiteral("name="), QStringLiteral(">"))));
@@ -369,12 +383,13 @@ void SearchRuleLearner::onHome(const update::FetchResult& result)
         return end(Outcome::Failed, failedWith(QStringLiteral("请查看网络连接或该网站连接不上"), why));
     home.remove(QChar(0));
     home.remove(QStringLiteral("||"));
+    // Forms as the parser reads them: none in a comment, and what a script, a title or a text box holds is text.
+    home = core::MarkupAsParsed(home);
     // The search word is sent as the site's pages are written.
     const QString cs = charset.trimmed().toLower().remove(QLatin1Char('-'));
     record.NameCode = cs == QLatin1String("utf8") ? QStringLiteral("utf-8") : QString();
 
-    if (!home.contains(
-            QRegularExpression(QStringLiteral("<form[\\s\\S]+?</form>"), QRegularExpression::CaseInsensitiveOption)))
+    if (elementsNamed(home, QStringLiteral("form")).isEmpty())
         return end(Outcome::Failed, kNotSupported);
     const SearchForm form = findSearchForm(home);
     record.SearchStr = searchTemplate(form, record.url);
@@ -458,10 +473,12 @@ bool SearchRuleLearner::analyseTable(QString page)
         page = page.mid(tr);
     const QString header = core::GetBetween(page, QStringLiteral("<tr"), QStringLiteral("</tr>"));
 
-    QString cellPattern = QStringLiteral("<td[\\s\\S]+?</td>");
-    QStringList cells = matches(header, cellPattern);
+    // The cells as the parser reads them; a row without a name cell is read by its links.
+    bool byCells = true;
+    const QString linkPattern = QStringLiteral("href[\\s\\S]+?</a>");
+    QStringList cells = elementsNamed(header, QStringLiteral("td"));
     if (cells.isEmpty())
-        cells = matches(header, QStringLiteral("<th[\\s\\S]+?</th>"));
+        cells = elementsNamed(header, QStringLiteral("th"));
     if (cells.isEmpty())
         return false; // only the search address and the region start: nothing reads the results
     int nameCol = -1, newCol = -1;
@@ -476,8 +493,8 @@ bool SearchRuleLearner::analyseTable(QString page)
         }
     }
     if (nameCol < 0) {
-        cellPattern = QStringLiteral("href[\\s\\S]+?</a>");
-        const QStringList links = matches(header, cellPattern);
+        byCells = false;
+        const QStringList links = matches(header, linkPattern);
         for (int k = 0; k < links.size(); ++k) {
             const QString& link = links.at(k);
             if (!link.contains(QLatin1String("href")))
@@ -493,12 +510,15 @@ bool SearchRuleLearner::analyseTable(QString page)
     page = core::ReplaceAll(page, QStringLiteral("<tr") + header + QStringLiteral("</tr>"), QString(),
                             Qt::CaseInsensitive);
     QString row = core::GetBetween(page, QStringLiteral("<tr"), QStringLiteral("</tr>"));
-    QStringList rowCells = matches(row, cellPattern);
+    const auto cellsOf = [&](const QString& r) {
+        return byCells ? elementsNamed(r, QStringLiteral("td")) : matches(r, linkPattern);
+    };
+    QStringList rowCells = cellsOf(row);
     if (!rowCells.join(QString()).contains(QLatin1String(" href"))) {
         page = core::ReplaceAll(page, QStringLiteral("<tr") + row + QStringLiteral("</tr>"), QString(),
                                 Qt::CaseInsensitive);
         row = core::GetBetween(page, QStringLiteral("<tr"), QStringLiteral("</tr>"));
-        rowCells = matches(row, cellPattern);
+        rowCells = cellsOf(row);
     }
     if (rowCells.isEmpty() || nameCol < 0 || nameCol >= rowCells.size())
         return false;
@@ -709,36 +729,49 @@ bool isChapterLike(const QString& text)
     return re.match(text).hasMatch();
 }
 
+// The links the parser reads, each with the start tag right before it: a ">" in a quoted value ends no tag.
 QList<PageLink> linksOf(const QString& page)
 {
-    static const QRegularExpression linkRe(QStringLiteral("<a\\b([^>]*)>([\\s\\S]*?)</a\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression startTag(QStringLiteral("^<([a-z][a-z0-9]*)\\b[^<>]*>$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    using Kind = core::MarkupScan::Kind;
     QList<PageLink> links;
-    for (auto it = linkRe.globalMatch(page); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (attribute(m.captured(1), QStringLiteral("href")).trimmed().isEmpty())
+    core::MarkupScan scan(page);
+    core::MarkupScan::Token t;
+    core::MarkupScan::Token before; // the last token that is not blanks
+    bool inLink = false;
+    PageLink link;
+    while (scan.next(t)) {
+        const QStringView written = QStringView(page).sliced(t.from, t.to - t.from);
+        if (t.kind == Kind::Text) {
+            if (inLink)
+                link.text += written;
+            if (!written.trimmed().isEmpty())
+                before = t;
             continue;
-        PageLink link;
-        link.at = m.capturedStart(0);
-        link.text = QString(m.captured(2)).remove(tagRe).simplified();
-        if (link.text.isEmpty())
-            continue; // a picture link
-        qsizetype p = link.at - 1;
-        while (p >= 0 && page.at(p).isSpace())
-            --p;
-        if (p >= 0 && page.at(p) == QLatin1Char('>')) {
-            const qsizetype lt = page.lastIndexOf(QLatin1Char('<'), p);
-            const QString tag = lt >= 0 ? page.mid(lt, p - lt + 1) : QString();
-            const QRegularExpressionMatch s = startTag.match(tag);
-            const QString name = s.captured(1).toLower();
-            if (s.hasMatch() && name != QLatin1String("a") && name != QLatin1String("br") &&
-                name != QLatin1String("img") && name != QLatin1String("input") && name != QLatin1String("hr"))
-                link.wrapper = tag;
         }
-        links << link;
+        const bool isLink = !t.foreign && core::MarkupScan::isNamed(t.name, "a"_L1);
+        if (isLink && t.kind == Kind::EndTag && inLink) {
+            inLink = false;
+            link.text = link.text.simplified();
+            if (!link.text.isEmpty()) // else a picture link
+                links << link;
+        } else if (isLink && t.kind == Kind::StartTag && !inLink) {
+            QString href;
+            for (const core::MarkupScan::Attribute& a : scan.attributes())
+                if (core::MarkupScan::isNamed(a.name, "href"_L1))
+                    href = a.value.trimmed().toString();
+            if (!href.isEmpty()) {
+                inLink = true;
+                link = PageLink{t.from, QString(), QString()};
+                if (before.kind == Kind::StartTag && before.to > 0 && !before.foreign) {
+                    bool plain = false;
+                    for (const char* name : {"a", "br", "img", "input", "hr"})
+                        plain = plain || core::MarkupScan::isNamed(before.name, QLatin1StringView(name));
+                    if (!plain)
+                        link.wrapper = page.mid(before.from, before.to - before.from);
+                }
+            }
+        }
+        before = t;
     }
     return links;
 }

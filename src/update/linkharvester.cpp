@@ -4,6 +4,7 @@
 #include "core/storage/dbaccess.h"
 #include "core/storage/database.h"
 #include "core/html/htmldocument.h"
+#include "core/html/markuptext.h"
 #include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "core/tasks/runaside.h"
@@ -17,6 +18,8 @@
 #include <sqlite3.h>
 
 namespace update {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -513,13 +516,22 @@ bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId,
 
 QString LinkHarvester::GetCssUrl(const QString& html, const QString& pageUrl)
 {
-    QString t = core::GetBetweenStrict(html, QStringLiteral("href="), QStringLiteral(".css"));
-    if (t.isEmpty())
-        return QString();
-    t.remove(QLatin1Char('"'));
-    t.remove(QLatin1Char('\''));
-    t += QStringLiteral(".css");
-    return core::ResolveUrl(pageUrl, t);
+    // The first style sheet a link tag the parser reads names: one of rel "stylesheet", or an address of a ".css"
+    // file. A link in a comment or a script is none, and neither is a chapter's link.
+    for (const core::MarkupTag& tag : core::StartTags(html, {"link"_L1}, {"href"_L1, "rel"_L1})) {
+        if (tag.name != QLatin1String("link"))
+            continue;
+        QString href, rel;
+        for (const core::MarkupAttribute& a : tag.attributes)
+            (a.name == QLatin1String("href") ? href : rel) = a.decoded.trimmed();
+        qsizetype pathEnd = 0;
+        while (pathEnd < href.size() && href[pathEnd] != u'?' && href[pathEnd] != u'#')
+            ++pathEnd;
+        const bool sheet = rel.split(u' ', Qt::SkipEmptyParts).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive);
+        if (!href.isEmpty() && (sheet || QStringView(href).first(pathEnd).endsWith(u".css"_s, Qt::CaseInsensitive)))
+            return core::ResolveUrl(pageUrl, href);
+    }
+    return QString();
 }
 
 } // namespace update

@@ -6,6 +6,7 @@
 #include "core/programcontext.h"
 #include "core/storage/fileroutines.h"
 #include "core/storage/recordset.h"
+#include "core/text/webroutines.h"
 #include "mainwindow/bookwindow.h"
 #include "support/tempdatadir.h"
 #include "support/testfolders.h"
@@ -64,8 +65,9 @@ protected:
     }
     void page(const QString& novelId, qint64 id, const QString& body, const QString& title)
     {
+        // Written as the chapter writer writes a page: the title encoded.
         QString text = QString::fromUtf8(kTemplate);
-        text.replace("[[title]]", title).replace("[[Content]]", body);
+        text.replace("[[title]]", core::PlainTextToHtml(title)).replace("[[Content]]", body);
         QDir(home.path()).mkpath("chm/" + novelId);
         ASSERT_TRUE(core::WriteTextFile(text, pagePath(novelId, id)));
     }

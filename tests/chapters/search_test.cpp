@@ -1,6 +1,7 @@
 #include "chapters/chaptersearch.h"
 #include "core/text/charset.h"
 #include "support/fixtureserver.h"
+#include "support/markupforms.h"
 #include "support/waitfor.h"
 
 #include <QNetworkAccessManager>
@@ -39,6 +40,58 @@ TEST(ChapterSearchTest, ResultsAreCutAndFiltered)
     EXPECT_EQ(urls[4], "http://s/4.htm");
     EXPECT_EQ(ChapterSearch::getValidContentTitle("某某博客", "博客第一章"), "某某博客");
     EXPECT_FALSE(ChapterSearch::parseResults("<html>nothing</html>", "x", urls, found));
+}
+
+// An engine's answer is read as a browser reads it, in every form markup is written in and in GB, UTF-8 and UTF-16:
+// a hit in a comment or a script is none, a ">" or an end tag in a quoted value ends nothing, and the hit's link is
+// the address a browser follows.
+TEST(ChapterSearchTest, AnswersInEveryMarkupFormGiveTheHitsABrowserShows)
+{
+    struct Row
+    {
+        QString name;
+        QString markup;
+        QStringList urls; // of the hits it adds between the first and the last
+        QStringList titles;
+    };
+    QList<Row> rows = {
+        {"a hit in a comment", R"(<!-- <table><tr><td class=f><a href="http://ad/1"><font size="3">第三章 广告</a></table> -->)",
+         {}, {}},
+        {"a hit in a script", R"(<script>s='<td class=f><a href="http://ad/2"><font size="3">第三章</a></table>'</script>)",
+         {}, {}},
+        {"every quoting and letter case",
+         R"(<TABLE><TR><TD CLASS="g f"><A TITLE='x>"</a>' HREF='http://s/5.htm?a=1&amp;b=2'><FONT SIZE=3>第三章 <b>五</b></A></TD></TR></TABLE>)",
+         {"http://s/5.htm?a=1&b=2"}, {"第三章 五"}},
+        {"an end of a table in a quoted value",
+         R"(<table><tr><td class=f><a href="http://s/6.htm" title="</table>"><font size="3">第三章 六</a></td></tr></table>)",
+         {"http://s/6.htm"}, {"第三章 六"}},
+    };
+    for (const testsupport::markupforms::Form& f : testsupport::markupforms::forms())
+        rows.append({QString::fromUtf8(f.name), f.markup, {}, {}});
+    const auto hit = [](int i, const QString& title) {
+        return QStringLiteral("<table><tr><td class=f><a href=\"http://s/%1.htm\" target=_blank><font size=\"3\">%2"
+                              "</a></td></tr></table>")
+            .arg(i)
+            .arg(title);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const QString page = QStringLiteral("<html><head><meta charset=\"%1\"></head><body>") + hit(0, "第三章 始") +
+                             row.markup + hit(9, "第三章 末") + QStringLiteral("</body></html>");
+        const QList<std::pair<QByteArray, QString>> answers = {
+            {core::charset::toGbk(page.arg("gbk")), QStringLiteral("gbk")},
+            {page.arg("utf-8").toUtf8(), QStringLiteral("utf-8")},
+            {core::charset::toUtf16LeWithBom(page.arg("utf-16")), QStringLiteral("utf-16")},
+        };
+        for (const auto& [bytes, name] : answers) {
+            SCOPED_TRACE(name.toStdString());
+            QString charset;
+            QStringList urls, titles;
+            ASSERT_TRUE(ChapterSearch::parseResults(ChapterSearch::DecodeHtml(bytes, charset), "第三章", urls, titles));
+            EXPECT_EQ(urls, QStringList{"http://s/0.htm"} + row.urls + QStringList{"http://s/9.htm"});
+            EXPECT_EQ(titles, QStringList{"第三章 始"} + row.titles + QStringList{"第三章 末"});
+        }
+    }
 }
 
 TEST(ChapterSearchTest, AddressCheckAndDecoding)

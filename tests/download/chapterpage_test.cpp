@@ -1,7 +1,10 @@
 // The pure chapter step: one answer and the rules in, the prepared chapter or the reason it failed out. No server,
 // no database, no files.
 #include "core/text/charset.h"
+#include "core/html/htmldocument.h"
+#include "core/html/htmlelement.h"
 #include "download/chapterpage.h"
+#include "support/markupforms.h"
 
 #include <gtest/gtest.h>
 
@@ -142,3 +145,70 @@ TEST(ChapterPageTest, TextFromAScriptComesFromItsOwnAnswer)
 }
 
 } // namespace
+
+// The pictures of a chapter are the img tags and backgrounds a browser reads, in every form sites write markup in:
+// each gets its absolute address, what only looks like one (in a quoted value, a textarea, a chapter's own words)
+// stays as written, and a ">" in a quoted value does not cut a tag. GB, UTF-8 and UTF-16 pages alike.
+TEST(ChapterPageTest, PicturesInEveryMarkupFormAreTheOnesABrowserShows)
+{
+    struct Row
+    {
+        QString name;
+        QString markup;
+        QStringList pictures;    // the absolute addresses of its img tags
+        QStringList backgrounds; // and of its backgrounds
+        QString kept;         // a piece of text the prepared chapter still holds as written
+    };
+    QList<Row> rows = {
+        {"a quoted value holding >", R"(<img alt="甲>乙" src="p/1.jpg">)", {"http://site.test/book/p/1.jpg"},
+         {},
+         R"(alt="甲>乙")"},
+        {"upper case, single quotes", "<IMG SRC='p/2.jpg'>", {"http://site.test/book/p/2.jpg"}, {}, {}},
+        {"unquoted src", "<img src=p/3.jpg alt=x>", {"http://site.test/book/p/3.jpg"}, {}, {}},
+        {"a tag in a quoted value", R"(<a title='<img src="no1.jpg">' href=x.htm>链</a>)", {}, {},
+         R"('<img src="no1.jpg">')"},
+        {"words that look like a background", R"(他写下 background="no2.jpg" 几字)", {}, {},
+         R"(background="no2.jpg")"},
+        {"backgrounds in every quoting",
+         R"(<table background='b/1.jpg'><tr><td BACKGROUND=b/2.jpg>字</td></tr></table>)",
+         {},
+         {"http://site.test/book/b/1.jpg", "http://site.test/book/b/2.jpg"},
+         {}},
+        {"a src that is not a picture's", R"(<span data-xsrc="no3.jpg">字</span>)", {}, {}, R"(data-xsrc="no3.jpg")"},
+    };
+    for (const testsupport::markupforms::Form& f : testsupport::markupforms::forms())
+        rows.append({QString::fromUtf8(f.name), f.markup, {}, {}, {}});
+    ChapterRules keepPage = rules();
+    keepPage.cleanText = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const QString body = QStringLiteral("<div id=content>第一段<img src=\"p/a.jpg\">") + row.markup +
+                             QStringLiteral("<img src=\"p/z.jpg\">末段</div>");
+        const QList<std::pair<QByteArray, QString>> pages = {
+            {core::charset::toGbk(body), QStringLiteral("gbk")},
+            {body.toUtf8(), QStringLiteral("utf-8")},
+            {core::charset::toUtf16LeWithBom(body), QString()},
+        };
+        for (const auto& [bytes, charset] : pages) {
+            SCOPED_TRACE(charset.toStdString());
+            ChapterWork work = ChapterPage::begin(bytes, charset, QStringLiteral("http://site.test/book/1.htm"),
+                                                  QStringLiteral("第一章"), keepPage);
+            const download::PreparedChapter p = ChapterPage::prepare(work, keepPage);
+            ASSERT_TRUE(p.ok()) << p.failure.toStdString();
+            const core::HtmlDocument shown(p.text);
+            QStringList pictures, backgrounds;
+            for (const core::HtmlElement& img : shown.elementsByTagName(QStringLiteral("img")))
+                pictures << img.attribute(QStringLiteral("src"));
+            for (const core::HtmlElement& e : shown.elementsByTagName(QStringLiteral("*")))
+                if (e.hasAttribute(QStringLiteral("background")))
+                    backgrounds << e.attribute(QStringLiteral("background"));
+            EXPECT_EQ(pictures, QStringList{QStringLiteral("http://site.test/book/p/a.jpg")} + row.pictures +
+                                    QStringList{QStringLiteral("http://site.test/book/p/z.jpg")})
+                << p.text.toStdString();
+            EXPECT_EQ(backgrounds, row.backgrounds) << p.text.toStdString();
+            if (!row.kept.isEmpty()) {
+                EXPECT_TRUE(p.text.contains(row.kept)) << p.text.toStdString();
+            }
+        }
+    }
+}

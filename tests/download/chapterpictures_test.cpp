@@ -1,9 +1,15 @@
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
 #include "download/chapterpictures.h"
+#include "download/chapterredownloader.h"
+#include "support/markupforms.h"
 #include "storefixture.h"
 #include "support/nottext.h"
 #include "support/scopedhook.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using download::ChapterPictures;
 using testsupport::FixtureResponse;
@@ -58,6 +64,12 @@ TEST_F(ChapterPicturesTest, WholeAttributeValuesAreReplacedOnly)
     EXPECT_EQ(ChapterPictures::replaceAttributeValues(text, {{QStringLiteral("a/1.jpg"), QStringLiteral("L.jpg")}}),
               QStringLiteral("<img src=\"L.jpg\"><img src='/b/a/1.jpg'><img src=L.jpg>"
                              "<img src=\"a/11.jpg\">见a/1.jpg<td background=\"L.jpg\">"));
+    // Only the attributes of tags the parser reads: not words in the text, a comment, a textarea or a quoted value.
+    const QString decoys = QStringLiteral("说 src=\"a/1.jpg\" 字<!-- <img src=\"a/1.jpg\"> --><textarea><img src=a/1.jpg>"
+                                          "</textarea><a title='src=\"a/1.jpg\"' href=x>链</a><img alt=\"甲>乙\" "
+                                          "SRC='a/1.jpg'>");
+    EXPECT_EQ(ChapterPictures::replaceAttributeValues(decoys, {{QStringLiteral("a/1.jpg"), QStringLiteral("L.jpg")}}),
+              QString(decoys).replace(QStringLiteral("SRC='a/1.jpg'"), QStringLiteral("SRC='L.jpg'")));
 }
 
 // A picture that did not come keeps its web address in double quotes, whatever quotes it had, with the mark after it;
@@ -321,4 +333,38 @@ TEST_F(ChapterPicturesTest, ParallelStopGivesUpEveryWaitingPicture)
     state.PicQueue.clear();
     pictures().DownloadQueuedPictures(names);
     EXPECT_EQ(server.requests().size(), before);
+}
+
+// A stored chapter's own pictures are the names its tags' picture, background and lost-picture attributes give, in
+// every form the markup may stand in and whatever the page's encoding; a name in the text, a comment or a quoted
+// value is none.
+TEST(ChapterReDownloaderTest, PictureNamesAreTheOnesTheStoredPageShows)
+{
+    QString forms;
+    for (const testsupport::markupforms::Form& f : testsupport::markupforms::forms())
+        forms += f.markup;
+    const QString body =
+        QStringLiteral("第1章<img src=\"000003_7_1.jpg\">说 src=\"000003_7_9.jpg\" 字<!-- <img src=000003_7_8.jpg> -->") +
+        forms +
+        QStringLiteral("<a title='<img src=\"000003_7_6.jpg\">' href=x>链</a><IMG ALT=\"a>b\" SRC='000003_7_2.jpg'>"
+                       "<td background=000003_7_3.jpg><img src=\"http://h/p.jpg\" data-pelvora-lost=\"000003_7_4.jpg\">"
+                       "<img src=\"000003_70_5.jpg\">");
+    const QString page = QStringLiteral("<html><head><meta charset=\"%1\"><title>第1章</title></head><body>"
+                                        "<!--BookContent Start-->%2<!--BookContent End--></body></html>");
+    const QList<std::pair<QByteArray, const char*>> files = {
+        {core::charset::toGbk(page.arg("gb2312", body)), "gb"},
+        {page.arg("utf-8", body).toUtf8(), "utf-8"},
+        {core::charset::toUtf16LeWithBom(page.arg("utf-16", body)), "utf-16"},
+    };
+    QTemporaryDir dir;
+    for (const auto& [bytes, name] : files) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name) + ".htm");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(download::ChapterReDownloader::pictureNames(core::ReadPageFile(path), "000003", 7),
+                  QStringList({"000003_7_1.jpg", "000003_7_2.jpg", "000003_7_3.jpg", "000003_7_4.jpg"}));
+    }
 }

@@ -3,7 +3,7 @@
 #include "core/library/gonechapters.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"

@@ -1,3 +1,4 @@
+#include "support/markupforms.h"
 #include "core/storage/fileroutines.h"
 #include "core/storage/inifile.h"
 #include "core/programcontext.h"
@@ -75,9 +76,17 @@ TEST_F(Style, EachLookKeepsItsOwnBackground)
         {"<body class=\"pv-page pv-plain\">", PageLook::Plain},
         {"<body class=\"pv-page\"><p class=\"pv-simple\">", PageLook::Plain},
         {"<html><head></head><body>", PageLook::Plain},
+        // The body tag the parser reads: not one in a comment or a title, nor a class named in another value.
+        {"<html><!-- <body class=pv-simple> --><head><title><body class=pv-simple></title></head><body>",
+         PageLook::Plain},
+        {"<body data-x=' class=pv-simple' class=\"pv-framed\">", PageLook::Framed},
     };
     for (const auto& p : pages)
         EXPECT_EQ(ReadingStyle::lookOfPage(QString::fromUtf8(p.page)), p.look) << p.page;
+    for (const testsupport::markupforms::Form& f : testsupport::markupforms::forms())
+        EXPECT_EQ(ReadingStyle::lookOfPage("<html><head>" + f.markup + "</head><body class=\"pv-page pv-framed\">"),
+                  PageLook::Framed)
+            << f.name;
 
     ReadingStyle style(*ctx);
     const auto background = [&](const QString& selector) {

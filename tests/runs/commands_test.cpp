@@ -4,7 +4,7 @@
 
 #include "core/storage/fileroutines.h"
 #include "core/library/novelqueries.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/library/settingsstore.h"
 #include "support/nottext.h"
 

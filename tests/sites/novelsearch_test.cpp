@@ -123,8 +123,10 @@ TEST_F(NovelSearchTest, ResultsOfASiteWhoseHomeHoldsAPathAreTheirLinksAddresses)
 
 TEST_F(NovelSearchTest, EngineStepQueryAndHits)
 {
+    // A hit the page has commented out is none, and a ">" in a quoted value does not end a tag.
     const QByteArray hits = core::charset::toGbk(
-        "<td class=f><a href=\"http://x.example/b/1/\"><font size=\"3\">斗破苍穹-<b>小说</b>网</a></td></table>"
+        "<!-- <td class=f><a href=\"http://ad.example/\"><font size=\"3\">斗破广告</a></td></table> -->"
+        "<td class=f><a title='a>b' href=\"http://x.example/b/1/\"><font size=\"3\">斗破苍穹-<b>小说</b>网</a></td></table>"
         "<td class=f><a href=\"http://y.example/\"><font size=\"3\">斗破 安装目录 - 下载</a></td></table>"
         "<td class=f><a href=\"http://bookshop.example/2\"><font size=\"3\">斗破苍穹_书</a></td></table>");
     server.addBytes("/engine/s", hits, "text/html; charset=gbk");

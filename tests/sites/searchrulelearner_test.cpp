@@ -5,6 +5,7 @@
 #include "sites/searchrulelearner.h"
 #include "support/byteforms.h"
 #include "support/fixtureserver.h"
+#include "support/markupforms.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
@@ -126,6 +127,16 @@ TEST_F(LearnerTest, FormVariants)
          server.root() + "/modules/article/search.php?searchkey=[[Name]]"},
         {"<form action=\"HTTP://" + server.hostPort() + "/x.php\" ><input name=\"kw\" >搜</form>",
          "HTTP://" + server.hostPort() + "/x.php?kw=[[Name]]"},
+        // Forms as the parser reads the page: none in a comment or a script, and a box's type is its own attribute,
+        // not words in another's value.
+        {"<!-- <form action=\"/old.php\"><input name=\"q\">搜</form> --><script>document.write('<form action=/ad.php>"
+         "<input name=a>搜</form>')</script><form action=\"/s.php\"><input data-hint=' type=password' name=kw>"
+         "</form>",
+         server.root() + "/s.php?kw=[[Name]]"},
+        // A list box ends at its own end tag, not at one written in an option's value.
+        {"<form action=\"/s.php\"><input name=kw><select name=t><option value=\"2\" title=\"</SELECT>\">作者</option>"
+         "<option value=\"1\" selected>书名</option></select>搜</form>",
+         server.root() + "/s.php?kw=[[Name]]&t=1"},
     };
     for (const Case& c : cases) {
         page("/", "<html><body>" + c.form + "</body></html>");
@@ -231,6 +242,24 @@ TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResu
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
 }
 
+// The links of a result page are read as the parser reads them, whatever forms of markup stand between the results:
+// a quoted ">" in the element around each result's link neither ends that element nor hides the result.
+TEST(LearnerLayout, ResultsInEveryMarkupFormAreLearntFromTheTagsTheParserReads)
+{
+    const QString wrapper = "<div class=\"r\" data-x=\"a>b\">";
+    for (const testsupport::markupforms::Form& f : testsupport::markupforms::forms()) {
+        SCOPED_TRACE(f.name);
+        const QString page = "<html><head><title>搜索结果</title></head><body>搜索结果" + wrapper +
+                             "<a href=\"/info/1.html\" title='我的>甲'>我的甲</a></div>" + f.markup + wrapper +
+                             "<a href=\"/info/2.html\">我的乙</a></div>" + wrapper +
+                             "<a href='/info/3.html'>我的丙</a></div></body></html>";
+        core::SiteRecord site;
+        ASSERT_TRUE(SearchRuleLearner::learnRepeatedLayout(page, "我的", site));
+        EXPECT_EQ(site.GetTitleLeftStr, wrapper);
+        EXPECT_EQ(SearchRuleLearner::readableResults(page, "http://h/s.php", site), 3);
+    }
+}
+
 TEST_F(LearnerTest, ResultMarkersItCannotLearnAreSaidNotStoredAsSuccess)
 {
     // "搜索结果" in the page, no header word, and no element repeated around result links.
@@ -272,6 +301,19 @@ TEST_F(LearnerTest, EveryByteFormOfTheResultPageTeachesTheSameRule)
         EXPECT_EQ(learner.record.GetTitleLeftStr, "href=\"/info/");
         EXPECT_EQ(learner.record.GetNewLeftStr, "href=\"" + server.root() + "/read/");
     }
+}
+
+// The result table's cells are the ones the parser reads: an end tag written in a cell's value ends no cell.
+TEST_F(LearnerTest, TheResultTableIsReadByItsCells)
+{
+    page("/", "<html><body>" + kForm + "</body></html>");
+    page("/read/123/1.html", "<html><body>正文<a href=\"index.html\">返回目录</a></body></html>");
+    page("/s.php", "<html><body>搜索结果<table><tr><td title=\"</td>\">书名</td><td>作者</td><td>最新章节</td></tr>"
+                   "<tr><td><a href=\"/info/123.html\">我的小说</a></td><td>某人</td><td><a href=\"" +
+                       server.root() + "/read/123/1.html\">第一章</a></td></tr></table></body></html>");
+    ASSERT_TRUE(learn()) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(learner.record.GetTitleLeftStr, "href=\"/info/");
+    EXPECT_EQ(learner.record.GetNewLeftStr, "href=\"" + server.root() + "/read/");
 }
 
 // The newest chapter's link of a result is resolved as a browser resolves it (a site typed with its final "/" and a

@@ -12,7 +12,7 @@
 
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "core/text/stringroutines.h"

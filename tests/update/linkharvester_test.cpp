@@ -293,6 +293,17 @@ TEST(LinkHarvester, CssAddress)
     EXPECT_EQ(LinkHarvester::GetCssUrl(QStringLiteral("<link href=\"https://cdn/s.css\">"), page),
               QStringLiteral("https://cdn/s.css"));
     EXPECT_EQ(LinkHarvester::GetCssUrl(QStringLiteral("<p>no style</p>"), page), QString());
+    // The style sheet is the link tag's the parser reads, whatever chapters' links, comments or scripts come first.
+    const QString sheet = QStringLiteral("<LINK REL=Stylesheet HREF='/s/a.css?v=2&amp;x=1'>");
+    EXPECT_EQ(LinkHarvester::GetCssUrl(QStringLiteral("<a href=\"1.html\">第1章</a><a href=\"2.html\">第2章</a>") +
+                                           QStringLiteral("<!-- <link href=\"old.css\"> --><script>'<link href=x.css>'"
+                                                          "</script>") + sheet,
+                                       page),
+              QStringLiteral("http://h/s/a.css?v=2&x=1"));
+    for (const markupforms::Form& f : markupforms::forms()) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(LinkHarvester::GetCssUrl(f.markup + sheet, page), QStringLiteral("http://h/s/a.css?v=2&x=1"));
+    }
 }
 
 class SubLinksTest : public updatetest::UpdateTest

@@ -11,6 +11,8 @@
 
 namespace core {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString trimSpaces(const QString& text)
@@ -88,48 +90,41 @@ QString CleanWordHtml(QString& html, int mode)
     return html;
 }
 
-QString ExtractImageSources(const QString& tag)
+PictureSources PagePictureSources(const QString& html)
 {
-    if (tag.contains(QLatin1String("src=\"\""), Qt::CaseSensitive))
-        return QString();
-    // Fixed patterns, compiled once: a chapter may hold hundreds of pictures.
-    static const Regex doubleQuoted(QStringLiteral("src=\".+?\""));
-    static const Regex singleQuoted(QStringLiteral("src='.+?'"));
-    static const Regex endedBySpace(QStringLiteral("src=.+? "));
-    static const Regex toTagEnd(QStringLiteral("src=.+>"));
-    QString result;
-    const auto collect = [&](const Regex& re, const QString& prefix) {
-        for (const Regex::Match& m : re.matchAll(tag)) {
-            QString value = m.captured();
-            value.chop(1); // the closing quote, the space or the ">"
-            value.remove(prefix, Qt::CaseInsensitive);
-            result += trimSpaces(value) + QLatin1String("||");
-        }
-    };
-    collect(doubleQuoted, QStringLiteral("src=\""));
-    collect(singleQuoted, QStringLiteral("src='"));
-    if (result.isEmpty())
-        collect(endedBySpace, QStringLiteral("src="));
-    if (result.isEmpty())
-        collect(toTagEnd, QStringLiteral("src="));
-    return result;
+    return PagePictureSources(html, nullptr);
 }
 
-QString ExtractAllImageSources(const QString& html, const QString& pattern, bool* ok)
+PictureSources PagePictureSources(const QString& html, const std::shared_ptr<const HtmlTree>& tree)
 {
-    // The same site pattern comes with every chapter: compile it once.
-    const std::shared_ptr<const Regex> re = Regex::cached(pattern);
-    Regex::Status status = Regex::Status::Ok;
-    const QList<Regex::Match> matches = re->matchAll(html, &status);
-    if (status != Regex::Status::Ok) {
-        setOk(ok, false);
-        return html;
+    PictureSources sources;
+    for (const MarkupTag& tag : StartTags(html, tree, {"img"_L1}, {"src"_L1, "data-src"_L1, "background"_L1})) {
+        for (const MarkupAttribute& a : tag.attributes) {
+            const bool background = a.name == QLatin1String("background");
+            if (!background && tag.name != QLatin1String("img"))
+                continue;
+            const QString value = trimSpaces(html.mid(a.value.from, a.value.to - a.value.from));
+            if (!value.isEmpty())
+                (background ? sources.backgrounds : sources.pictures) += value + QLatin1String("||");
+        }
     }
-    QString result;
-    for (const Regex::Match& m : matches)
-        result += ExtractImageSources(m.captured());
-    setOk(ok, true);
-    return result;
+    return sources;
+}
+
+QString CenterPictures(const QString& html)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (const MarkupTag& tag : StartTags(html, {"img"_L1}, {})) {
+        if (tag.name != QLatin1String("img"))
+            continue;
+        out.append(QStringView(html).sliced(copied, tag.span.from - copied));
+        out.append(QLatin1String("<center>"));
+        out.append(QStringView(html).sliced(tag.span.from, tag.span.to - tag.span.from));
+        out.append(QLatin1String("</center>"));
+        copied = tag.span.to;
+    }
+    return copied == 0 ? html : out.append(QStringView(html).sliced(copied));
 }
 
 QString StripPageNoise(const QString& html, bool* ok)

@@ -5,19 +5,29 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace core {
+
+struct HtmlTree;
 
 // Removes a word processor's markup (style attributes, spans, its paragraph tags and conditional comments) and gives
 // every table one fixed bordered start tag. The mode (0 or 1) changes nothing. The result is also left in `html`.
 QString CleanWordHtml(QString& html, int mode = 0);
 
-// The picture address(es) of one tag as written (relative ones stay relative), each followed by "||": the
-// double-quoted src values and the single-quoted ones; else an unquoted value ended by a space; else one running to
-// the last ">". A tag with an empty double-quoted src gives the empty text.
-QString ExtractImageSources(const QString& tag);
-// ExtractImageSources of every match of the pattern in the HTML, concatenated. A pattern that does not compile or
-// runs away gives the HTML unchanged and false in *ok.
-QString ExtractAllImageSources(const QString& html, const QString& pattern, bool* ok = nullptr);
+// The addresses of the pictures in a chapter's markup, as written (blanks trimmed), each followed by "||": the src
+// (and a lazy loader's data-src) of each img tag, and apart the background of any tag; only tags the parser reads
+// (none in a comment, a script, a textarea or a quoted value), whatever their quoting and letter case.
+struct PictureSources
+{
+    QString pictures;
+    QString backgrounds;
+};
+PictureSources PagePictureSources(const QString& html);
+// The same from the parser's tree of the markup, where the reader before holds it (null: the markup is read).
+PictureSources PagePictureSources(const QString& html, const std::shared_ptr<const HtmlTree>& tree);
+// The markup with each img tag the parser reads inside "<center>" and "</center>".
+QString CenterPictures(const QString& html);
 
 // The plain text of a page without its option lists, links, "newfont2" spans and scripts, as the HTML parser reads
 // them (a comment or a script that holds what looks like their tags hides no text); double line breaks become single

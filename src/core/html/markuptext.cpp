@@ -1,5 +1,7 @@
 #include "core/html/markuptext.h"
 
+#include "core/html/htmldocument.h"
+#include "core/html/htmlelement.h"
 #include "core/html/htmltree.h"
 #include "core/html/markupscan.h"
 #include "core/text/charactercount.h"
@@ -817,6 +819,302 @@ std::optional<TextSpan> MarkedBody(const QString& page)
             return TextSpan{from, c.from};
     }
     return std::nullopt;
+}
+
+namespace {
+
+QString lowerAscii(QStringView name)
+{
+    QString lower = name.toString();
+    for (QChar& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return lower;
+}
+
+bool listed(const QList<QLatin1StringView>& names, QStringView name)
+{
+    for (QLatin1StringView n : names)
+        if (MarkupScan::isNamed(name, n))
+            return true;
+    return false;
+}
+
+// An HTML element whose start tag stands in the text (not one the parser implied).
+bool isWrittenHtmlElement(const GumboNode* n)
+{
+    return n->type == GUMBO_NODE_ELEMENT && n->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+           n->v.element.original_tag.data && n->v.element.original_tag.length > 0;
+}
+
+// An element's start tag with the attributes asked for; with `values`, where each one's value (without its quotes)
+// stands in the source.
+MarkupTag tagOf(const HtmlTree& tree, const GumboNode* n, const QList<QLatin1StringView>& attributes,
+                std::vector<std::pair<size_t, size_t>>* values)
+{
+    MarkupTag tag;
+    tag.name = htmlTagName(n);
+    const GumboVector& attrs = n->v.element.attributes;
+    for (unsigned i = 0; i < attrs.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
+        const QString name = QString::fromUtf8(a->name);
+        if (!listed(attributes, name))
+            continue;
+        MarkupAttribute attribute;
+        attribute.name = name;
+        attribute.decoded = QString::fromUtf8(a->value);
+        GumboStringPiece v = a->original_value;
+        if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'') && v.data[v.length - 1] == v.data[0]) {
+            attribute.quote = QLatin1Char(v.data[0]);
+            ++v.data;
+            v.length -= 2;
+        }
+        if (values) {
+            values->push_back(v.data ? sourceOf(tree, v) : sourceOf(tree, a->original_name));
+            if (!v.data)
+                values->back().first = values->back().second;
+        }
+        tag.attributes.append(attribute);
+    }
+    return tag;
+}
+
+QList<MarkupTag> startTagsFromTree(const QString& text, const std::shared_ptr<const HtmlTree>& tree,
+                                   const QList<QLatin1StringView>& tags, const QList<QLatin1StringView>& attributes)
+{
+    QList<MarkupTag> found;
+    std::vector<std::pair<size_t, size_t>> bytes; // per tag its span, then per attribute its value's
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (!isWrittenHtmlElement(n))
+            return true;
+        std::vector<std::pair<size_t, size_t>> values;
+        MarkupTag tag = tagOf(*tree, n, attributes, &values);
+        if (tag.attributes.isEmpty() && !listed(tags, tag.name))
+            return true;
+        bytes.push_back(sourceOf(*tree, n->v.element.original_tag));
+        bytes.insert(bytes.end(), values.begin(), values.end());
+        found.append(std::move(tag));
+        return true;
+    });
+// Tags stand in the tree in text order, their attributes after each.
+    const QList<TextSpan> spans = toPositions(text, bytes);
+    qsizetype at = 0;
+    for (MarkupTag& tag : found) {
+        tag.span = spans[at++];
+        for (MarkupAttribute& a : tag.attributes)
+            a.value = spans[at++];
+    }
+    return found;
+}
+
+} // namespace
+
+QList<MarkupTag> StartTags(const QString& text, const std::shared_ptr<const HtmlTree>& tree,
+                           const QList<QLatin1StringView>& tags, const QList<QLatin1StringView>& attributes)
+{
+    return tree ? startTagsFromTree(text, tree, tags, attributes) : StartTags(text, tags, attributes);
+}
+
+QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& tags,
+                           const QList<QLatin1StringView>& attributes)
+{
+    QList<MarkupTag> found;
+    MarkupScan scan(text, !attributes.isEmpty());
+    Token t;
+    while (scan.next(t)) {
+        if (t.kind != Kind::StartTag || t.foreign)
+            continue;
+        MarkupTag tag;
+        for (const MarkupScan::Attribute& a : scan.attributes()) {
+            if (!listed(attributes, a.name))
+                continue;
+            MarkupAttribute attribute;
+            attribute.name = lowerAscii(a.name);
+            const qsizetype from = a.value.isNull() ? a.name.data() + a.name.size() - text.constData()
+                                                    : a.value.data() - text.constData();
+            attribute.value = {from, from + a.value.size()};
+            if (a.quoted && from > 0)
+                attribute.quote = text[from - 1];
+            attribute.decoded = DecodeAttributeValue(a.value);
+            tag.attributes.append(attribute);
+        }
+        if (tag.attributes.isEmpty() && !listed(tags, t.name))
+            continue;
+        tag.span = {t.from, t.to};
+        tag.name = lowerAscii(t.name);
+        found.append(std::move(tag));
+    }
+    return scan.exact() ? found : startTagsFromTree(text, HtmlTree::parse(text), tags, attributes);
+}
+
+
+namespace {
+
+bool hasClass(QStringView classes, QStringView name)
+{
+    for (QStringView c : classes.split(u' ', Qt::SkipEmptyParts))
+        if (c.trimmed() == name)
+            return true;
+    return false;
+}
+
+QList<EngineHit> engineHitsFromTree(const QString& page)
+{
+    QList<EngineHit> hits;
+    const HtmlDocument document(page);
+    for (const HtmlElement& td : document.elementsByTagName(QStringLiteral("td"))) {
+        if (!hasClass(td.attribute(QStringLiteral("class")).simplified(), u"f"))
+            continue;
+        EngineHit hit;
+        for (const HtmlElement& e : td.elementsByTagName(QStringLiteral("*")))
+            if (hit.href.isNull() && e.hasAttribute(QStringLiteral("href")))
+                hit.href = e.attribute(QStringLiteral("href"));
+        for (const HtmlElement& font : td.elementsByTagName(QStringLiteral("font")))
+            if (font.attribute(QStringLiteral("size")).trimmed() == QLatin1String("3")) {
+                hit.title = font.textContent();
+                break;
+            }
+        hits.append(hit);
+    }
+    return hits;
+}
+
+} // namespace
+
+QList<EngineHit> SearchEngineHits(const QString& page)
+{
+    QList<EngineHit> hits;
+    QList<TextSpan> titles; // per hit, its heading's text (empty where it has none)
+    MarkupScan scan(page);
+    Token t;
+    bool inHit = false;
+    qsizetype titleFrom = -1; // past the heading's font tag, until the link ends
+    while (scan.next(t)) {
+        if (t.foreign)
+            continue;
+        if (t.kind == Kind::StartTag && named(t.name, "td"_L1)) {
+            for (const MarkupScan::Attribute& a : scan.attributes())
+                if (named(a.name, "class"_L1) && hasClass(DecodeAttributeValue(a.value).simplified(), u"f")) {
+                    if (inHit) // a hit whose table never ended is none
+                        hits.removeLast(), titles.removeLast();
+                    inHit = true;
+                    titleFrom = -1;
+                    hits.append(EngineHit{});
+                    titles.append(TextSpan{});
+                }
+            continue;
+        }
+        if (!inHit)
+            continue;
+        if (t.kind == Kind::StartTag) {
+            for (const MarkupScan::Attribute& a : scan.attributes()) {
+                if (named(a.name, "href"_L1) && hits.last().href.isNull())
+                    hits.last().href = DecodeAttributeValue(a.value);
+                else if (named(t.name, "font"_L1) && named(a.name, "size"_L1) && a.value.trimmed() == u"3" &&
+                         titleFrom < 0 && titles.last().to == 0)
+                    titleFrom = t.to;
+            }
+        } else if (t.kind == Kind::EndTag && named(t.name, "a"_L1) && titleFrom >= 0) {
+            titles.last() = {titleFrom, t.from};
+            titleFrom = -1;
+        } else if (t.kind == Kind::EndTag && named(t.name, "table"_L1)) {
+            inHit = false;
+        }
+    }
+    if (!scan.exact())
+        return engineHitsFromTree(page);
+    if (inHit)
+        hits.removeLast(), titles.removeLast();
+    QList<TextSpan> spans;
+    for (const TextSpan& s : titles)
+        if (s.to > 0)
+            spans.append(s);
+    const QStringList texts = MarkupTexts(page, spans);
+    for (qsizetype i = 0, k = 0; i < hits.size(); ++i)
+        if (titles[i].to > 0)
+            hits[i].title = texts.value(k++);
+    return hits;
+}
+
+
+namespace {
+
+QList<TextSpan> elementContentsFromTree(const QString& text, const QList<QLatin1StringView>& attributes,
+                                        const std::function<bool(const MarkupTag&)>& wanted, bool whole)
+{
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(text);
+    std::vector<std::pair<size_t, size_t>> bytes;
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (!isWrittenHtmlElement(n))
+            return true;
+        const MarkupTag tag = tagOf(*tree, n, attributes, nullptr);
+        if (!wanted(tag))
+            return true;
+        const GumboStringPiece& end = n->v.element.original_end_tag;
+        const QByteArray close = "</" + tag.name.toUtf8();
+        if (end.data && end.length > size_t(close.size()) &&
+            qstrnicmp(end.data, close.constData(), size_t(close.size())) == 0)
+            bytes.push_back(whole ? std::pair{sourceOf(*tree, n->v.element.original_tag).first, sourceOf(*tree, end).second}
+                                  : std::pair{sourceOf(*tree, n->v.element.original_tag).second, sourceOf(*tree, end).first});
+        return false;
+    });
+    return toPositions(text, bytes);
+}
+
+QList<TextSpan> elementSpans(const QString& text, const QList<QLatin1StringView>& attributes,
+                             const std::function<bool(const MarkupTag&)>& wanted, bool whole)
+{
+    QList<TextSpan> spans;
+    MarkupScan scan(text, !attributes.isEmpty());
+    Token t;
+    QString open; // the picked element's name, while inside it
+    int depth = 0;
+    qsizetype start = 0; // the picked element's "<"
+    qsizetype from = 0;  // past its start tag
+    while (scan.next(t)) {
+        if (t.foreign || (t.kind != Kind::StartTag && t.kind != Kind::EndTag))
+            continue;
+        if (!open.isEmpty()) {
+            if (lowerAscii(t.name) != open)
+                continue;
+            if (t.kind == Kind::StartTag && !t.selfClosing)
+                ++depth;
+            else if (t.kind == Kind::EndTag && --depth == 0) {
+                spans.append(whole ? TextSpan{start, t.to} : TextSpan{from, t.from});
+                open.clear();
+            }
+            continue;
+        }
+        if (t.kind != Kind::StartTag)
+            continue;
+        MarkupTag tag;
+        tag.span = {t.from, t.to};
+        tag.name = lowerAscii(t.name);
+        for (const MarkupScan::Attribute& a : scan.attributes())
+            if (listed(attributes, a.name))
+                tag.attributes.append({lowerAscii(a.name), {}, QChar(), DecodeAttributeValue(a.value)});
+        if (wanted(tag)) {
+            open = tag.name;
+            depth = 1;
+            start = t.from;
+            from = t.to;
+        }
+    }
+    return scan.exact() ? spans : elementContentsFromTree(text, attributes, wanted, whole);
+}
+
+} // namespace
+
+QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
+                                const std::function<bool(const MarkupTag&)>& wanted)
+{
+    return elementSpans(text, attributes, wanted, false);
+}
+
+QList<TextSpan> Elements(const QString& text, const QList<QLatin1StringView>& attributes,
+                         const std::function<bool(const MarkupTag&)>& wanted)
+{
+    return elementSpans(text, attributes, wanted, true);
 }
 
 } // namespace core

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -114,5 +115,66 @@ QList<ShownPiece> ShownTextPieces(const QString& page);
 // The same for a piece cut from a page without its context: a piece whose first ">" comes before its first "<"
 // begins inside a tag, whose rest is no text.
 QString MarkupText(const QString& piece, const MarkupTextOptions& options = {});
+
+} // namespace core
+
+namespace core {
+
+struct HtmlTree;
+
+struct MarkupAttribute
+{
+    QString name;     // lower case
+    TextSpan value;   // the value as written, without its quotes; empty for an attribute without one
+    QChar quote;      // '"' or '\'' around the value, null for an unquoted one
+    QString decoded;  // the value as the parser reads it
+};
+
+struct MarkupTag
+{
+    TextSpan span;   // from its "<" to past its ">"
+    QString name;    // lower case
+    QList<MarkupAttribute> attributes; // only those asked for, the first of each name
+};
+
+// The HTML start tags the parser reads in the text that are one of `tags` or carry one of `attributes` (names in
+// lower case), in text order. What only looks like a tag (in a comment, a script, a textarea, a quoted value, plain
+// text) is none, and a ">" in a quoted value does not end one.
+QList<MarkupTag> StartTags(const QString& text, const QList<QLatin1StringView>& tags,
+                           const QList<QLatin1StringView>& attributes);
+// The same from the parser's tree of the text, where a reader before already holds it (a null tree: the text is
+// read); only the elements the tree holds count (a cell outside any table is none).
+QList<MarkupTag> StartTags(const QString& text, const std::shared_ptr<const HtmlTree>& tree,
+                           const QList<QLatin1StringView>& tags, const QList<QLatin1StringView>& attributes);
+
+} // namespace core
+
+namespace core {
+
+struct EngineHit
+{
+    QString href;  // the address of the hit's first link, references decoded
+    QString title; // the text of its heading (from its font of size 3 to the end of its link)
+};
+
+// The hits of a search engine's answer page, as the parser reads it: each runs from a table cell of class "f" to the
+// end of its table; a cell, a link or an end in a comment, a script or a quoted value is none.
+QList<EngineHit> SearchEngineHits(const QString& page);
+
+} // namespace core
+
+#include <functional>
+
+namespace core {
+
+// The content of each element of the text that `wanted` picks by its start tag (given with the `attributes` asked
+// for), from past its start tag to the "<" of its end tag, as the parser reads them: an element in a comment, a
+// script or a quoted value is none, and an element of the same name inside a picked one does not end it. Elements
+// without an end tag are left out; one inside a picked one is not asked about. Text order.
+QList<TextSpan> ElementContents(const QString& text, const QList<QLatin1StringView>& attributes,
+                                const std::function<bool(const MarkupTag&)>& wanted);
+// The same elements whole, from the "<" of the start tag to past the end tag's ">".
+QList<TextSpan> Elements(const QString& text, const QList<QLatin1StringView>& attributes,
+                         const std::function<bool(const MarkupTag&)>& wanted);
 
 } // namespace core

@@ -1,7 +1,6 @@
 #include "core/text/pagescript.h"
 
 #include "core/text/chinesescript.h"
-#include "core/text/regex.h"
 
 namespace core {
 
@@ -75,12 +74,62 @@ qsizetype markupEnd(const QString& html, qsizetype at)
     return end;
 }
 
+bool isTagSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// The href of a link's start tag as the tokenizer reads its attributes (a quoted value may hold ">" or another
+// name's "href="); null for another tag or a link without one.
+QStringView hrefOf(QStringView tag)
+{
+    if (tag.size() < 3 || tag[0] != u'<' || (tag[1] != u'a' && tag[1] != u'A') || !isTagSpace(tag[2]))
+        return {};
+    qsizetype i = 2;
+    const qsizetype n = tag.size();
+    while (i < n) {
+        while (i < n && (isTagSpace(tag[i]) || tag[i] == u'/'))
+            ++i;
+        if (i >= n || tag[i] == u'>')
+            break;
+        const qsizetype nameFrom = i++; // a first "=" belongs to the name
+        while (i < n && !isTagSpace(tag[i]) && tag[i] != u'/' && tag[i] != u'>' && tag[i] != u'=')
+            ++i;
+        const QStringView name = tag.sliced(nameFrom, i - nameFrom);
+        while (i < n && isTagSpace(tag[i]))
+            ++i;
+        QStringView value;
+        if (i < n && tag[i] == u'=') {
+            ++i;
+            while (i < n && isTagSpace(tag[i]))
+                ++i;
+            qsizetype from = i, to = i;
+            if (i < n && (tag[i] == u'"' || tag[i] == u'\'')) {
+                const qsizetype close = tag.indexOf(tag[i], i + 1);
+                from = i + 1;
+                to = close < 0 ? n : close;
+                i = to + 1;
+            } else {
+                while (i < n && !isTagSpace(tag[i]) && tag[i] != u'>')
+                    ++i;
+                to = i;
+            }
+            value = tag.sliced(from, to - from);
+        }
+        if (name.compare(u"href", Qt::CaseInsensitive) == 0)
+            return value.isNull() ? QStringView(u"") : value; // the first of a name counts
+    }
+    return {};
+}
+
 // A start tag of a link to the program's own neighbours or contents page (the templates' navigation).
 bool isNavigationLink(QStringView tag)
 {
-    static const Regex link(
-        QStringLiteral("^<a\\s[^>]*\\bhref\\s*=\\s*[\"']?(?:Prior|Next|List)\\.htm(?:[\"'\\s>]|$)"));
-    return link.contains(tag);
+    const QStringView href = hrefOf(tag);
+    for (const char16_t* page : {u"Prior.htm", u"Next.htm", u"List.htm"})
+        if (href.compare(page, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // Converts, in `out`, the text of html[from, to) between its markup; lengths never change, so positions hold. With
@@ -105,7 +154,11 @@ void convertRange(QString& out, const QString& html, qsizetype from, qsizetype t
             continue;
         }
         if (keepNavigation && isNavigationLink(QStringView(html).mid(i, end - i))) {
-            const qsizetype close = html.indexOf(QStringLiteral("</a"), end, Qt::CaseInsensitive);
+            // The link's own end tag: "</a" and no more of a name ("</abbr>" ends no link).
+            qsizetype close = html.indexOf(QStringLiteral("</a"), end, Qt::CaseInsensitive);
+            while (close >= 0 && close + 3 < html.size() && !isTagSpace(html[close + 3]) && html[close + 3] != u'/' &&
+                   html[close + 3] != u'>')
+                close = html.indexOf(QStringLiteral("</a"), close + 3, Qt::CaseInsensitive);
             end = close < 0 ? end : tagEnd(html, close);
         }
         flush(i);

@@ -12,7 +12,7 @@
 #include "core/commands/chapternames.h"
 #include "core/commands/commandset.h"
 #include "core/commands/toolbarnames.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/webroutines.h"
 #include "core/widgets/updown.h"
 #include "download/pagetemplates.h"

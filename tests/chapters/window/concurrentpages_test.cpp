@@ -20,7 +20,7 @@
 #include "core/commands/runnames.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/storage/recordset.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"

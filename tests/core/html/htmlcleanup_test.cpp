@@ -87,7 +87,7 @@ TEST(GetOwnStyledContent, OnlyPagesTheProgramWrote)
         EXPECT_EQ(GetOwnStyledContent(u8(c.input)), u8(c.expected)) << c.input;
 }
 
-TEST(ExtractImageSources, EachQuotingForm)
+TEST(PagePictureSources, EachQuotingForm)
 {
     const Case cases[] = {
         {"<img src=\"a.jpg\">", "a.jpg||"},
@@ -100,19 +100,30 @@ TEST(ExtractImageSources, EachQuotingForm)
         {"<img alt=x>", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExtractImageSources(u8(c.input)), u8(c.expected)) << c.input;
+        EXPECT_EQ(PagePictureSources(u8(c.input)).pictures, u8(c.expected)) << c.input;
 }
 
-TEST(ExtractAllImageSources, EveryTagInOrderAndABadPatternFails)
+// Only the tags the parser reads are pictures: a ">" in a quoted value does not end one, and what stands in a comment,
+// a textarea, a quoted value or the text itself is none. Centring wraps each whole tag.
+TEST(PagePictureSources, EveryTagInOrderAsTheParserReadsThem)
 {
     const QString html =
         QStringLiteral("<p><IMG src=\"1.jpg\">文<img\nsrc='2.gif' >字<img src=3.png></p><img src=\"\">");
-    bool ok = false;
-    EXPECT_EQ(ExtractAllImageSources(html, QStringLiteral(R"(<IMG[\s\S]+?>)"), &ok),
-              QStringLiteral("1.jpg||2.gif||3.png||"));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(ExtractAllImageSources(html, QStringLiteral("<img(["), &ok), html);
-    EXPECT_FALSE(ok);
+    EXPECT_EQ(PagePictureSources(html).pictures, QStringLiteral("1.jpg||2.gif||3.png||"));
+    const QString decoys = QStringLiteral(
+        "<!-- <img src=\"c.jpg\"> --><textarea><img src=\"t.jpg\"></textarea><a title='<img src=\"q.jpg\">'>链</a>"
+        "说 background=\"w.jpg\" 与 <img src=x.jpg> 字<img alt=\"甲>乙\" src=\"4.jpg\">"
+        "<table><tr><td background='b.jpg'><div BACKGROUND=\"b2.jpg\">");
+    const PictureSources found = PagePictureSources(decoys);
+    EXPECT_EQ(found.pictures, QStringLiteral("x.jpg||4.jpg||"));
+    EXPECT_EQ(found.backgrounds, QStringLiteral("b.jpg||b2.jpg||"));
+    // Past a list box the tokenizer cannot follow, the parser's tree tells the same.
+    const PictureSources afterList = PagePictureSources(QStringLiteral("<select><b>x</b></select>") + decoys);
+    EXPECT_EQ(afterList.pictures, found.pictures);
+    EXPECT_EQ(afterList.backgrounds, found.backgrounds);
+    EXPECT_EQ(CenterPictures(QStringLiteral("<!--<img src=c.jpg>-->甲<img alt=\"a>b\" src=1.jpg>乙<IMG SRC=2.jpg/>")),
+              QStringLiteral("<!--<img src=c.jpg>-->甲<center><img alt=\"a>b\" src=1.jpg></center>乙"
+                             "<center><IMG SRC=2.jpg/></center>"));
 }
 
 TEST(StripPageNoise, DropsLinksOptionsScriptsAndDoubleBreaks)
@@ -217,8 +228,7 @@ TEST(HtmlCleanup, HostileInputGivesASaneResult)
     EXPECT_TRUE(ok);
     EXPECT_EQ(StripPageNoise(repeated(QStringLiteral("<script"), n) + QStringLiteral(">"), &ok), QString());
     EXPECT_EQ(CleanLatestChapter(QString(5 * n, u'<') + QStringLiteral(">第一章"), &ok), QStringLiteral("第一章"));
-    EXPECT_EQ(ExtractAllImageSources(repeated(QStringLiteral("<img "), n), QStringLiteral(R"(<IMG[\s\S]+?>)"), &ok),
-              QString());
+    EXPECT_EQ(PagePictureSources(repeated(QStringLiteral("<img "), n)).pictures, QString());
     EXPECT_EQ(ReformatChapterText(repeated(QStringLiteral("<br>"), n)), QStringLiteral("　　"));
     // Each pair needs a character between its quotes, so a run of quotes goes three at a time.
     EXPECT_EQ(CurlyQuotes(QString(n, u'"')), repeated(QStringLiteral("“\"”"), n / 3) + QString(n % 3, u'"'));

@@ -61,6 +61,17 @@ TEST(PageScript, OwnPagesChangeEveryTextButTheirNavigation)
                                  "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
                                  " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">發展</a>"
                                  "</div><p>簡體樣式</p><!--BookContent Start-->發展<!--BookContent End-->"));
+    // A link is the navigation by its own href, as the tokenizer reads the tag: a quoted ">" before it hides nothing,
+    // and an href named inside another value is none.
+    const QString quoted = OwnStyleMarker() + QStringLiteral("<a title=\"甲>乙\" href=\"Next.htm\">下一页</a>"
+                                                             "<a data-href=Prior.htm href=\"x.htm\">发展</a>"
+                                                             "<a title=' href=List.htm' href=y.htm>发展</a>"
+                                                             "<a href=List.htm><abbr>发</abbr>展</a>发");
+    EXPECT_EQ(ConvertPageScript(quoted, true),
+              OwnStyleMarker() + QStringLiteral("<a title=\"甲>乙\" href=\"Next.htm\">下一页</a>"
+                                                "<a data-href=Prior.htm href=\"x.htm\">發展</a>"
+                                                "<a title=' href=List.htm' href=y.htm>發展</a>"
+                                                "<a href=List.htm><abbr>发</abbr>展</a>發"));
 }
 
 TEST(PageScript, OtherPagesChangeOnlyTheTextBetweenTags)

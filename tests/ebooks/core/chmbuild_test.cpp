@@ -5,7 +5,7 @@
 #include "ebooks/novelimporter.h"
 #include "ebooks/volumepages.h"
 
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"

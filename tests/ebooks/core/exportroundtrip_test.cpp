@@ -3,7 +3,7 @@
 // and covers without a picture.
 #include "core/text/chinesescript.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/html/htmldocument.h"
 #include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"

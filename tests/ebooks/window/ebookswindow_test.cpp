@@ -12,7 +12,7 @@
 #include "chapters/ui/frmaddcontent.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
-#include "core/text/pagetitle.h"
+#include "core/html/pagetitle.h"
 #include "core/text/charset.h"
 #include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"

@@ -7,10 +7,12 @@ namespace core {
 
 // The page with every title element showing `encodedTitle` (already HTML-encoded; taken literally, so "$1" stays
 // text): the <title> element, the heading of the shipped styles (class "pv-title" or "pv-frame-head") and the
-// <font class="article_title"> of earlier pages. Elements are filled also when they were empty.
+// <font class="article_title"> of earlier pages, as the parser reads them (none in a comment or a script, a heading
+// holding another of its name ends at its own end tag). Elements are filled also when they were empty.
 QString RetitlePage(const QString& page, const QString& encodedTitle);
 
-// The text of the page's <title> element, tags removed, entities decoded and trimmed; "" when there is none.
+// The text of the page's <title> element as the parser reads it (what looks like a tag in it is text), entities
+// decoded and trimmed; "" when there is none.
 QString PageTitleText(const QString& page);
 
 // The novel's name on a contents page (List.htm): its <title>, or on a page of the older form the text between
