@@ -668,8 +668,14 @@ private:
                 continue;
             }
             Tag t;
-            if (!atTag() || !readTag(t))
+            if (p_ + 3 < n_ && (s_[p_ + 1] == u'b' || s_[p_ + 1] == u'B') &&
+                (s_[p_ + 2] == u'r' || s_[p_ + 2] == u'R') && s_[p_ + 3] == u'>') {
+                // A bare line break, most of a stored chapter's tags: its name needs no look-up.
+                p_ += 4;
+                t.tag = GUMBO_TAG_BR;
+            } else if (!atTag() || !readTag(t)) {
                 return false;
+            }
             if (t.end ? !endTag(t) : !startTag(t))
                 return false;
         }
