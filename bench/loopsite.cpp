@@ -13,6 +13,8 @@
 //   GET /_watch?pid=P  at the next first contents request, sends P a SIGUSR2 before answering: the program's probe
 //                 notes its CPU time at that very moment ("signalled 1" in the figures), which a poll from outside
 //                 can only approach
+//   GET /_listed?last=L  the contents page lists the chapters up to L from now on (the site as it was when fewer
+//                 had come out; 0: all of them)
 #include <arpa/inet.h>
 #include <iconv.h>
 #include <netinet/in.h>
@@ -95,7 +97,13 @@ struct Site
 {
     int chapters = 0;
     int latencyMs = 0;
-    std::string contents;
+    std::string contents; // as listed now
+    // The contents page's parts: its head, its rows (the end of each chapter's row in them, from the first listed
+    // on) and its foot, so that it can list fewer chapters.
+    std::string contentsHead, contentsRows, contentsFoot;
+    std::vector<size_t> rowEnds;
+    int first = 1; // the first chapter listed
+    std::mutex contentsLock;
     std::vector<std::string> pages; // index 1..chapters
     std::string large;              // /large.jpg
     Figures figures;
@@ -181,9 +189,18 @@ void serve(int fd)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         const bool keepAlive = lower.find("connection: close") == std::string::npos;
 
-        if (path == "/_stats" || path == "/_reset" || path == "/_watch") {
+        if (path == "/_stats" || path == "/_reset" || path == "/_watch" || path == "/_listed") {
             if (path == "/_reset")
                 site.figures.reset();
+            if (path == "/_listed" && query.rfind("last=", 0) == 0) {
+                const long last = std::atol(query.c_str() + 5);
+                const size_t listed = last <= 0 ? site.rowEnds.size()
+                                                : std::min(site.rowEnds.size(), size_t(std::max(0L, last - site.first + 1)));
+                std::lock_guard<std::mutex> g(site.contentsLock);
+                site.contents = site.contentsHead +
+                                site.contentsRows.substr(0, listed == 0 ? 0 : site.rowEnds[listed - 1]) +
+                                site.contentsFoot;
+            }
             if (path == "/_watch" && query.rfind("pid=", 0) == 0) {
                 std::lock_guard<std::mutex> g(site.figures.lock);
                 site.figures.watched = pid_t(std::atol(query.c_str() + 4));
@@ -209,8 +226,14 @@ void serve(int fd)
             std::this_thread::sleep_for(std::chrono::milliseconds(site.latencyMs));
         const std::string type = "text/html; charset=gbk";
         bool ok;
-        if (isContents)
-            ok = sendAll(fd, answer(200, type, site.contents, keepAlive));
+        if (isContents) {
+            std::string contents;
+            {
+                std::lock_guard<std::mutex> g(site.contentsLock);
+                contents = site.contents;
+            }
+            ok = sendAll(fd, answer(200, type, contents, keepAlive));
+        }
         else if (path == "/large.jpg" && !site.large.empty())
             ok = sendAll(fd, answer(200, "image/jpeg", std::string(), keepAlive, site.large.size()), site.large);
         else if (chapter)
@@ -284,15 +307,19 @@ int main(int argc, char** argv)
                                       "<div id=content>第" + n + "章 风起云涌<br>" + body + "</div>" + nav +
                                       "</body></html>");
     }
-    std::string rows;
+    site.first = first;
     for (int i = first; i <= site.chapters; ++i) {
         const std::string n = std::to_string(i);
+        std::string row;
         if (i % 100 == 1)
-            rows += "<tr><td class=\"vcss\">第" + std::to_string(i / 100 + 1) + "卷</td></tr>\n";
-        rows += "<tr><td><a href=\"/b/c" + n + ".htm\">第" + n + "章 风起云涌</a></td></tr>\n";
+            row += "<tr><td class=\"vcss\">第" + std::to_string(i / 100 + 1) + "卷</td></tr>\n";
+        row += "<tr><td><a href=\"/b/c" + n + ".htm\">第" + n + "章 风起云涌</a></td></tr>\n";
+        site.contentsRows += toGbk(row);
+        site.rowEnds.push_back(site.contentsRows.size());
     }
-    site.contents = toGbk("<html><head><title>目录</title></head><body><!--LIST START--><table>\n" + rows +
-                          "</table><!--LIST END--></body></html>");
+    site.contentsHead = toGbk("<html><head><title>目录</title></head><body><!--LIST START--><table>\n");
+    site.contentsFoot = toGbk("</table><!--LIST END--></body></html>");
+    site.contents = site.contentsHead + site.contentsRows + site.contentsFoot;
 
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     const int yes = 1;

@@ -1,5 +1,6 @@
 // From the bytes of a contents page (GBK) to the list of new chapters: 2,000 chapters with 1,990 stored, and a long
-// novel of 50,005 chapters with 50,000 stored. Also reports the longest stretch without a yield to the event loop
+// novel of 50,005 chapters with 50,000 stored, each as the program's last update left it (the digest of its list
+// kept). Also reports the longest stretch without a yield to the event loop
 // (the window's longest freeze during the detection).
 #include "testpaths.h"
 #include "benchmain.h"
@@ -105,16 +106,24 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     };
+    const auto updateOnce = [&] {
+        updater.LoadNovelRule(QStringLiteral("000001"));
+        state.CurCharset = QStringLiteral("gbk");
+        state.ListHtml = updater.DecodeHtml(bytes);
+        updater.UpdateNovel(state.ListHtml, state.CurNovel.ListStart, state.CurNovel.ListEnd, update::FullUpdate);
+    };
+    // The novel as the program's last update left it, with the digest of its list that update kept: a followed
+    // novel has been updated before.
+    sinceYield.start();
+    updateOnce();
+    longestGap = 0;
     double cpuMs = 0;
     qsizetype fresh = 0;
     for (auto _ : st) {
         const double cpuBefore = processCpuMs();
         CountInstructions counted; // under callgrind: the detection alone
         sinceYield.start();
-        updater.LoadNovelRule(QStringLiteral("000001"));
-        state.CurCharset = QStringLiteral("gbk");
-        state.ListHtml = updater.DecodeHtml(bytes);
-        updater.UpdateNovel(state.ListHtml, state.CurNovel.ListStart, state.CurNovel.ListEnd, update::FullUpdate);
+        updateOnce();
         longestGap = qMax(longestGap, sinceYield.elapsed());
         cpuMs += processCpuMs() - cpuBefore;
         fresh = 0;

@@ -85,6 +85,10 @@ class LoopSite:
     def reset(self):
         urllib.request.urlopen(self.url("/_reset")).read()
 
+    def listed(self, last):
+        """From now on the contents page lists the chapters up to `last` (0: all of them)."""
+        urllib.request.urlopen(self.url("/_listed?last=%d" % last)).read()
+
     def watch(self, pid):
         """At the next contents request the site sends `pid` a SIGUSR2 before answering (see first_cpu)."""
         urllib.request.urlopen(self.url("/_watch?pid=%d" % pid)).read()
@@ -433,6 +437,31 @@ def written_contents_page(build, display, stored):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def last_update_library(build, display, site, stored):
+    """The data folder as the program's last update of the novel left it, when the site listed the first `stored`
+    chapters, all of them stored: their rows, the novel's List.htm as the program wrote it and what the update kept
+    of the list (its digest), the program ended as 退出 ends it. A user's followed novel has been updated before."""
+    site.listed(stored)
+    home = prepare_home(build, site, 8, stored, update=True)
+    proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
+                            start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120
+        while not list_page_holds(home, "第%d章" % stored):
+            if time.monotonic() > deadline or proc.poll() is not None:
+                raise RuntimeError("the program did not write the contents page of %d chapters" % stored)
+            time.sleep(0.05)
+        settled_cpu(proc.pid, home)
+        end_as_exit(proc)
+    except Exception:
+        kill_group(proc)
+        shutil.rmtree(home, ignore_errors=True)
+        raise
+    finally:
+        site.listed(0)
+    return home
+
+
 def foreign_contents_page(stored):
     """A List.htm the program did not write: one a script, an older version or another program made for the same
     chapters (its own markup, GB text, each chapter linked by its page), as a novel imported, recovered or made by
@@ -447,8 +476,9 @@ def foreign_contents_page(stored):
     return page.encode("gbk"), "/nowhere"
 
 
-def run_update(build, display, site, slots, stored=0, click=False, ping=False, contents_page=None):
+def run_update(build, display, site, slots, stored=0, click=False, ping=False, contents_page=None, library=None):
     """The program updates the novel at start-up, or (`click`) when 更新所有小说 is picked in its settled window.
+    `library`: a data folder whose library and novel folder the run starts from (last_update_library).
     Figures from the contents-page request; the contents page's from the last chapter stored to its List.htm
     written with the newest chapter and the process settled. With `ping` its window and the bare one are pinged
     throughout, for the freezes as the user sees them; the other figures come from runs without: on this kind of
@@ -456,6 +486,9 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False, c
     program on the display, which all hear the answers), and at 500 pings a second that is more CPU than a run of a
     thousand chapters."""
     home = prepare_home(build, site, slots, stored, update=not click)
+    if library:
+        shutil.copy(os.path.join(library, "pim.mdb"), os.path.join(home, "pim.mdb"))
+        shutil.copytree(os.path.join(library, "chm", "000001"), os.path.join(home, "chm", "000001"))
     if contents_page:
         page, written_in = contents_page
         os.makedirs(os.path.join(home, "chm", "000001"), exist_ok=True)
@@ -864,21 +897,28 @@ def detect_row(build, display, table, busy=0, foreign=False):
     # Started as a user starts it, by 更新所有小说 in a window that has settled, several times (the median judged, the
     # longest freeze of any run): a single run on this kind of machine moves by a fifth from one to the next. One run
     # at start-up is shown beside it: there the web engine's own start shares the machine.
-    # The novel has its contents page of the stored chapters, as the program wrote it; or (`foreign`) one the program
-    # did not write, as after an import, a recovery or an older version, which the run writes again whole.
+    # The novel is as the program's last update left it, when the site listed the stored chapters (its contents page
+    # and what that update kept of the list); or (`foreign`) its contents page is one the program did not write, as
+    # after an import, a recovery or an older version, which the run writes again whole, and no update of the program
+    # has read its list before.
     stored = int(env("PELVORA_BENCH_DETECT"))
-    page = foreign_contents_page(stored) if foreign else written_contents_page(build, display, stored)
     whose = ", List.htm not written by the program" if foreign else ""
     site = LoopSite(build, stored + 5, 0)
+    library = None
     try:
+        page, library = (foreign_contents_page(stored), None) if foreign else \
+            (None, last_update_library(build, display, site, stored))
         runs, pinged = [], []
         for _ in range(int(env("PELVORA_BENCH_DETECT_REPEAT"))):
-            runs.append(run_update(build, display, site, 8, stored=stored, click=True, contents_page=page))
+            runs.append(run_update(build, display, site, 8, stored=stored, click=True, contents_page=page,
+                                   library=library))
             pinged.append(run_update(build, display, site, 8, stored=stored, click=True, ping=True,
-                                     contents_page=page))
-        at_start = run_update(build, display, site, 8, stored=stored, ping=True, contents_page=page)
+                                     contents_page=page, library=library))
+        at_start = run_update(build, display, site, 8, stored=stored, ping=True, contents_page=page, library=library)
     finally:
         site.close()
+        if library:
+            shutil.rmtree(library, ignore_errors=True)
     ms = [r["detect_ms"] for r in runs]
     detect = statistics.median(ms)
     gap, bare, probe = (max(r[k] for r in pinged) for k in ("gap_ms", "bare_gap_ms", "probe_gap_ms"))

@@ -14,13 +14,13 @@ PROGRAM=(
   libfontconfig-dev fonts-wqy-zenhei qt6-translations-l10n xdg-utils
 )
 # The test framework and benchmark library, a display for the widget tests, the desktop's own tools the tests ask
-# (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor, the HTTP client and the key presses of
-# the benchmarks, a session bus with the accessibility bus for the benchmark of a screen reader's bridge, what
-# checks the package, the locale sources from which the tests make zh_CN.UTF-8 where it is not generated, and LLVM's
-# linker, which links the many test programs faster.
+# (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor, the OCR command the benchmarks compare
+# 图片→文字 with, the HTTP client and the key presses of the benchmarks, a session bus with the accessibility bus
+# for the benchmark of a screen reader's bridge, what checks the package, the locale sources from which the tests
+# make zh_CN.UTF-8 where it is not generated, and LLVM's linker, which links the many test programs faster.
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin curl xdotool dbus at-spi2-core
+  xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin tesseract-ocr curl xdotool dbus at-spi2-core
   appstream dpkg-dev file locales lld
 )
 

@@ -606,7 +606,17 @@ void DownloadQueue::showStoredRow(qint64 id, qint64 length, const QDateTime& whe
         return;
     const int row = listRowOf(id);
     if (row >= 0)
-        list_.setRowStored(row, length, when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        list_.setRowStored(row, length, shownTime(when));
+}
+
+const QString& DownloadQueue::shownTime(const QDateTime& when)
+{
+    const qint64 minute = when.toSecsSinceEpoch() / 60;
+    if (minute != shownMinute_) {
+        shownMinute_ = minute;
+        shownTime_ = when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    return shownTime_;
 }
 
 void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,

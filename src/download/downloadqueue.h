@@ -134,6 +134,9 @@ private:
     void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
     void storeSubPages(const update::LinkRecord& e);
     int listRowOf(qint64 id) const;
+    // The list's download time of `when` ("yyyy-MM-dd HH:mm"), formatted once a minute: a run stores many chapters
+    // within one.
+    const QString& shownTime(const QDateTime& when);
     bool novelShown() const;
     void status(const QString& text);
 
@@ -153,6 +156,8 @@ private:
     mutable QHash<qint64, int> rowOfId_; // chapter list rows by chapter id
     QHash<QString, int> failedBefore_;   // the novel's addresses that failed before (lower case)
     QStringList recovered_;              // of those, the ones this run stored
+    qint64 shownMinute_ = -1;            // the minute shownTime_ was formatted for
+    QString shownTime_;
 };
 
 } // namespace download

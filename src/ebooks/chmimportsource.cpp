@@ -1,5 +1,7 @@
 #include "ebooks/chmimportsource.h"
 
+#include "core/html/markupscan.h"
+#include "core/html/markuptext.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/fileroutines.h"
 #include "core/text/pagetitle.h"
@@ -11,6 +13,7 @@
 #include "download/chapterpagewriter.h"
 #include "ebooks/chmreader.h"
 #include "ebooks/chmstructure.h"
+#include "ebooks/helpbook.h"
 #include "ebooks/novelimporter.h"
 #include "update/linkharvester.h"
 #include "update/volumedetector.h"
@@ -295,6 +298,45 @@ void appendTaken(const core::Regex& pattern, const QString& text, QStringList& o
             }
 }
 
+// What the page's <link>s lead to (into `styles`) and its <a>s and <area>s (into `links`), each href as written, in
+// the tags the parser reads: one in a comment or a script is none, and a ">" in a quoted value before it hides none.
+void appendTagAddresses(const QString& text, QStringList* styles, QStringList* links)
+{
+    core::MarkupScan scan(text);
+    core::MarkupScan::Token t;
+    const qsizetype styleCount = styles ? styles->size() : 0;
+    while (scan.next(t)) {
+        if (t.kind != core::MarkupScan::Kind::StartTag || t.foreign)
+            continue;
+        QStringList* into = styles && core::MarkupScan::isNamed(t.name, QLatin1StringView("link")) ? styles
+                            : links && (core::MarkupScan::isNamed(t.name, QLatin1StringView("a")) ||
+                                        core::MarkupScan::isNamed(t.name, QLatin1StringView("area")))
+                                ? links
+                                : nullptr;
+        if (!into)
+            continue;
+        for (const core::MarkupScan::Attribute& a : scan.attributes())
+            if (core::MarkupScan::isNamed(a.name, QLatin1StringView("href"))) {
+                *into << a.value.toString();
+                break;
+            }
+    }
+    if (scan.exact())
+        return;
+    // Where the scan cannot tell, the parser's tree.
+    if (styles)
+        styles->resize(styleCount);
+    if (links)
+        links->clear();
+    for (const core::PageTag& tag : core::StartTags(text)) {
+        QStringList* into = styles && tag.name == QLatin1String("link")                          ? styles
+                            : links && (tag.name == QLatin1String("a") || tag.name == QLatin1String("area")) ? links
+                                                                                                         : nullptr;
+        if (const core::PageAttribute* href = into ? tag.attribute(QLatin1StringView("href")) : nullptr)
+            *into << text.sliced(href->span.from, href->span.to - href->span.from);
+    }
+}
+
 // The addresses a page shows from its folder: pictures, frames, scripts and style sheets (src, background, data,
 // poster, a <link>'s href, url() and @import); with `links`, what its <a> and <area> lead to as well, set there. One
 // look over the text tells which patterns can match at all: most pages of a book are text with a few tags.
@@ -304,10 +346,6 @@ QStringList shownAddresses(const QString& text, QStringList* links = nullptr)
         QStringLiteral("\\b(?:src|background|data|poster)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"
                        "|url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"
                        "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
-    static const core::Regex styles(
-        QStringLiteral("<link\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    static const core::Regex anchors(
-        QStringLiteral("<(?:a|area)\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
     // Each alternative of the patterns needs one of these words; a <link>'s and an anchor's address need "href".
     constexpr quint32 kShown = 0x3F, kLink = 0x40, kHref = 0x80;
     const quint32 held =
@@ -317,13 +355,10 @@ QStringList shownAddresses(const QString& text, QStringList* links = nullptr)
     QStringList out;
     if (held & kShown)
         appendTaken(shown, text, out);
-    if ((held & kLink) && (held & kHref))
-        appendTaken(styles, text, out);
-    if (links) {
+    if (links)
         links->clear();
-        if (held & kHref)
-            appendTaken(anchors, text, *links);
-    }
+    if ((held & kHref) && ((held & kLink) || links))
+        appendTagAddresses(text, (held & kLink) ? &out : nullptr, links);
     return out;
 }
 
@@ -586,20 +621,18 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
             }
         }
     } else {
-        static const core::Regex object(QStringLiteral("<OBJECT[\\s\\S]+?OBJECT>"));
-        const QList<core::Regex::Match> entries = object.matchAll(contents);
-        s.total = entries.size();
-        int k = 0;
-        for (const core::Regex::Match& m : entries) {
-            ++k;
-            const QString entry = m.captured();
-            QString page = valueAfter(entry, QStringLiteral("Local\" value=\""));
-            page.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // The contents tree as a browser reads it: entries in comments are none, values in any quoting are read.
+        const QList<HelpBook::Topic> entries = HelpBook::ParseContents(contents);
+        s.total = entries.isEmpty() ? 0 : entries.last().object;
+        for (const HelpBook::Topic& entry : entries) {
+            QString page = entry.page;
             if (page.contains(QLatin1Char('/')))
                 page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
+            if (!entry.fragment.isEmpty())
+                page += QLatin1Char('#') + entry.fragment;
             ChmImportSource::Chapter c;
-            c.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
-            c.order = k;
+            c.title = entry.title;
+            c.order = entry.object;
             if (c.title.isEmpty() || page.isEmpty())
                 continue;
             c.address = page;
@@ -810,9 +843,53 @@ ChmImportSource ChmImportSource::Read(const Input& in)
 
 QString ChmImportSource::AnsiPage(const QString& page, const QString& charsetSetting)
 {
-    // The page is ANSI now: its own charset declaration must not say otherwise.
-    static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
-    return declared.replace(core::NormalizeText(page, charsetSetting), QStringLiteral("$1gb2312"));
+    // The page is ANSI now: its own charset declaration must not say otherwise. Only the meta elements the parser
+    // reads declare it; the same words in the text or a comment stay.
+    const QString text = core::NormalizeText(page, charsetSetting);
+    const auto isUnicode = [](QStringView name) {
+        return name.startsWith(QLatin1String("utf-16"), Qt::CaseInsensitive) ||
+               name.compare(QLatin1String("unicode"), Qt::CaseInsensitive) == 0;
+    };
+    QString out;
+    qsizetype from = 0;
+    for (const core::PageTag& tag : core::StartTags(text)) {
+        if (tag.name != QLatin1String("meta"))
+            continue;
+        for (const core::PageAttribute& a : tag.attributes) {
+            const QStringView written = QStringView(text).sliced(a.span.from, a.span.to - a.span.from);
+            qsizetype at = 0, end = 0; // the charset's name within the value
+            if (a.name == QLatin1String("charset")) {
+                at = 0;
+                while (at < written.size() && written[at].isSpace())
+                    ++at;
+                end = written.size();
+            } else if (a.name == QLatin1String("content")) {
+                const qsizetype key = written.indexOf(QLatin1String("charset"), 0, Qt::CaseInsensitive);
+                if (key < 0)
+                    continue;
+                at = key + 7;
+                while (at < written.size() && written[at].isSpace())
+                    ++at;
+                if (at >= written.size() || written[at] != u'=')
+                    continue;
+                ++at;
+                while (at < written.size() && written[at].isSpace())
+                    ++at;
+                end = at;
+                while (end < written.size() && (written[end].isLetterOrNumber() || written[end] == u'-'))
+                    ++end;
+            } else {
+                continue;
+            }
+            if (!isUnicode(written.sliced(at, end - at).trimmed()))
+                continue;
+            out += QStringView(text).sliced(from, a.span.from + at - from);
+            out += QStringLiteral("gb2312");
+            from = a.span.from + end;
+        }
+    }
+    out += QStringView(text).sliced(from);
+    return out;
 }
 
 QByteArray ChmImportSource::WithChapterLinks(const QByteArray& page, const QList<Link>& links, const QList<qint64>& ids)

@@ -1,10 +1,11 @@
 #include "ebooks/chmproject.h"
 
+#include "core/html/markupscan.h"
 #include "core/settings.h"
 
-#include <QRegularExpression>
-
 namespace ebooks::chmproject {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -57,12 +58,49 @@ QString FillPicture(const QString& page, const QString& picture)
     const QString placeholder = QStringLiteral("[[BookImg]]");
     if (!picture.isEmpty())
         return QString(page).replace(placeholder, AttributeValue(picture));
-    static const QRegularExpression linked(
-        QStringLiteral("<a\\b[^>]*>\\s*<img\\b[^>]*\\[\\[BookImg\\]\\][^>]*>\\s*</a>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression alone(QStringLiteral("<img\\b[^>]*\\[\\[BookImg\\]\\][^>]*>"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return QString(page).remove(linked).remove(alone).remove(placeholder);
+    // Without a picture its tag goes, with a link that holds nothing else: each picture tag the parser reads that
+    // names the placeholder.
+    struct Token
+    {
+        core::MarkupScan::Kind kind;
+        qsizetype from, to;
+        QString name;
+        bool blank;
+    };
+    QList<Token> tokens;
+    core::MarkupScan scan(page, false);
+    core::MarkupScan::Token t;
+    while (scan.next(t))
+        tokens.append({t.kind, t.from, t.to, t.name.toString().toLower(),
+                       t.kind == core::MarkupScan::Kind::Text &&
+                           QStringView(page).sliced(t.from, t.to - t.from).trimmed().isEmpty()});
+    const auto isTag = [&](qsizetype i, core::MarkupScan::Kind kind, QLatin1StringView name) {
+        return i >= 0 && i < tokens.size() && tokens[i].kind == kind && tokens[i].name == name;
+    };
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& img = tokens[i];
+        if (img.kind != core::MarkupScan::Kind::StartTag || img.name != QLatin1String("img") ||
+            !QStringView(page).sliced(img.from, img.to - img.from).contains(placeholder, Qt::CaseInsensitive))
+            continue;
+        qsizetype first = i, last = i;
+        qsizetype before = i - 1, after = i + 1;
+        while (before >= 0 && tokens[before].blank)
+            --before;
+        while (after < tokens.size() && tokens[after].blank)
+            ++after;
+        if (isTag(before, core::MarkupScan::Kind::StartTag, "a"_L1) &&
+            isTag(after, core::MarkupScan::Kind::EndTag, "a"_L1) && tokens[before].from >= from) {
+            first = before;
+            last = after;
+        }
+        out += QStringView(page).sliced(from, tokens[first].from - from);
+        from = tokens[last].to;
+        i = last;
+    }
+    out += QStringView(page).sliced(from);
+    return out.remove(placeholder);
 }
 
 QString WindowLine(const core::Settings& s)

@@ -1,5 +1,7 @@
 #include "ebooks/helpbook.h"
 
+#include "core/html/markupscan.h"
+#include "core/html/markuptext.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/fileroutines.h"
 #include "core/system/paths.h"
@@ -9,57 +11,12 @@
 #include "ebooks/chmstructure.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace ebooks {
 
+using namespace Qt::StringLiterals;
+
 namespace {
-
-// The five named entities and numeric ones: sitemap values are written by help compilers and by our own builder.
-QString decodeEntities(const QString& text)
-{
-    static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-f]+|#[0-9]+|amp|lt|gt|quot|apos);"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    for (auto it = entity.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        const QString name = m.captured(1).toLower();
-        if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code =
-                name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok);
-            if (ok && code > 0 && code <= 0x10FFFF) {
-                const char32_t c = code;
-                out += core::charset::codePointText(c);
-            }
-        } else {
-            out += name == QLatin1String("amp")    ? QStringLiteral("&")
-                   : name == QLatin1String("lt")   ? QStringLiteral("<")
-                   : name == QLatin1String("gt")   ? QStringLiteral(">")
-                   : name == QLatin1String("quot") ? QStringLiteral("\"")
-                                                   : QStringLiteral("'");
-        }
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return out;
-}
-
-QString attribute(const QString& tag, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
-    if (!m.hasMatch())
-        return QString();
-    for (int i = 1; i <= 3; ++i) {
-        if (m.capturedStart(i) >= 0)
-            return decodeEntities(m.captured(i));
-    }
-    return QString();
-}
 
 // "ms-its:book.chm::/a/b.htm#x", "\a\b.htm", "/a/b.htm" → "a/b.htm" and "x".
 void splitLocal(QString local, QString& page, QString& fragment)
@@ -83,26 +40,34 @@ const QString kPreferenceKey = QStringLiteral("HelpInDesktopViewer");
 
 QList<HelpBook::Topic> HelpBook::ParseContents(const QString& hhc)
 {
-    static const QRegularExpression tag(QStringLiteral("<(/?)(ul|object|param)\\b([^>]*)>"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    // The sitemap's tags as the parser reads them: an entry in a comment is none, a ">" in a quoted title ends no
+    // tag, values are decoded as a browser decodes them.
     QList<Topic> topics;
     int depth = 0;
     bool inEntry = false;
     Topic current;
     QString local;
-    for (auto it = tag.globalMatch(hhc); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const bool closing = !m.captured(1).isEmpty();
-        const QString name = m.captured(2).toLower();
-        const QString attrs = m.captured(3);
-        if (name == QLatin1String("ul")) {
+    int objects = 0;
+    core::MarkupScan scan(hhc);
+    core::MarkupScan::Token t;
+    const auto attribute = [&scan](QLatin1StringView name) {
+        for (const core::MarkupScan::Attribute& a : scan.attributes())
+            if (core::MarkupScan::isNamed(a.name, name))
+                return core::DecodeAttributeValue(a.value);
+        return QString();
+    };
+    while (scan.next(t)) {
+        if (t.kind != core::MarkupScan::Kind::StartTag && t.kind != core::MarkupScan::Kind::EndTag)
+            continue;
+        const bool closing = t.kind == core::MarkupScan::Kind::EndTag;
+        if (core::MarkupScan::isNamed(t.name, "ul"_L1)) {
             depth = closing ? std::max(0, depth - 1) : depth + 1;
-        } else if (name == QLatin1String("object")) {
+        } else if (core::MarkupScan::isNamed(t.name, "object"_L1)) {
             if (!closing) {
-                inEntry = attribute(attrs, QStringLiteral("type"))
-                              .compare(QLatin1String("text/sitemap"), Qt::CaseInsensitive) == 0;
+                inEntry = attribute("type"_L1).compare(QLatin1String("text/sitemap"), Qt::CaseInsensitive) == 0;
                 current = Topic();
                 current.level = std::max(0, depth - 1);
+                current.object = ++objects;
                 local.clear();
             } else if (inEntry) {
                 inEntry = false;
@@ -111,12 +76,12 @@ QList<HelpBook::Topic> HelpBook::ParseContents(const QString& hhc)
                 splitLocal(local, current.page, current.fragment);
                 topics << current;
             }
-        } else if (inEntry && !closing) {
-            const QString param = attribute(attrs, QStringLiteral("name")).toLower();
+        } else if (inEntry && !closing && core::MarkupScan::isNamed(t.name, "param"_L1)) {
+            const QString param = attribute("name"_L1).toLower();
             if (param == QLatin1String("name") && current.title.isEmpty())
-                current.title = attribute(attrs, QStringLiteral("value")).simplified();
+                current.title = attribute("value"_L1).simplified();
             else if (param == QLatin1String("local") && local.isEmpty())
-                local = attribute(attrs, QStringLiteral("value"));
+                local = attribute("value"_L1);
         }
     }
     return topics;

@@ -24,6 +24,7 @@ public:
         QString title;
         QString page; // entry name without the leading "/" and without "#fragment"; "" for a heading only
         QString fragment;
+        int object = 0; // which object of the contents file it is, from 1, every object counted
     };
 
     // False (reason in error()) when the file is missing or not a help file.

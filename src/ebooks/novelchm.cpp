@@ -1,5 +1,6 @@
 #include "ebooks/novelchm.h"
 
+#include "core/html/markupscan.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/library/libraryfile.h"
@@ -90,11 +91,31 @@ QString NovelChm::WithoutLinks(const QString& html, const QList<ChmChapter>& lef
     QSet<QString> pages;
     for (const ChmChapter& c : leftOut)
         pages.insert(QString::number(c.id) + QStringLiteral(".htm"));
-    static const core::Regex link(
-        QStringLiteral("<a\\s[^>]*?\\bhref\\s*=\\s*([\"']?)(\\d+\\.htm)\\1(?=[\\s>])[^>]*>[\\s\\S]*?</a>"));
-    return link.replace(html, [&pages](const core::Regex::Match& m) {
-        return pages.contains(m.captured(2)) ? QString() : m.captured();
-    });
+    // Each link the parser reads to a page left out goes, from its start tag to its end tag: not one in a comment,
+    // and a ">" in a quoted title ends no tag.
+    QString out;
+    qsizetype from = 0;
+    core::MarkupScan scan(html);
+    core::MarkupScan::Token t;
+    qsizetype open = -1; // where the link to a left-out page begins
+    while (scan.next(t)) {
+        if (t.foreign || !core::MarkupScan::isNamed(t.name, QLatin1StringView("a")))
+            continue;
+        if (t.kind == core::MarkupScan::Kind::StartTag && open < 0) {
+            for (const core::MarkupScan::Attribute& a : scan.attributes())
+                if (core::MarkupScan::isNamed(a.name, QLatin1StringView("href"))) {
+                    if (pages.contains(a.value.trimmed().toString()))
+                        open = t.from;
+                    break;
+                }
+        } else if (t.kind == core::MarkupScan::Kind::EndTag && open >= 0) {
+            out += QStringView(html).sliced(from, open - from);
+            from = t.to;
+            open = -1;
+        }
+    }
+    out += QStringView(html).sliced(from);
+    return out;
 }
 
 bool NovelChm::UnlinkLeftOut(ChmBuild& build, const QString& relative, const QList<ChmChapter>& leftOut)

@@ -7,11 +7,11 @@
 #include "core/storage/fileroutines.h"
 #include "core/storage/filesafety.h"
 #include "core/html/htmlcleanup.h"
+#include "core/html/markuptext.h"
 #include "core/library/jobjournal.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
 #include "core/text/pagetitle.h"
-#include "core/text/regex.h"
 #include "core/programcontext.h"
 #include "core/tasks/runaside.h"
 #include "core/text/stringroutines.h"
@@ -340,16 +340,23 @@ QString NovelImporter::Relink(const QString& html, const QHash<QString, QString>
 {
     if (addresses.isEmpty())
         return html;
-    static const core::Regex href(QStringLiteral("(\\bhref\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s>\"']+)"));
-    return href.replace(html, [&](const core::Regex::Match& m) {
-        const QString value = m.captured(2);
-        const bool quoted = value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''));
-        const QString bare = quoted ? value.mid(1, value.size() - 2) : value;
-        const auto it = addresses.constFind(bare.trimmed());
+    // The href values of the tags the parser reads, each replaced whole where it names a page that moved; an
+    // address in a comment, a script or the text stays.
+    QString out;
+    qsizetype from = 0;
+    for (const core::PageTag& tag : core::StartTags(html)) {
+        const core::PageAttribute* href = tag.attribute(QLatin1StringView("href"));
+        if (!href)
+            continue;
+        const auto it = addresses.constFind(href->value.trimmed());
         if (it == addresses.constEnd())
-            return m.captured(0);
-        return m.captured(1) + (quoted ? value.left(1) + *it + value.left(1) : *it);
-    });
+            continue;
+        out += QStringView(html).sliced(from, href->span.from - from);
+        out += *it;
+        from = href->span.to;
+    }
+    out += QStringView(html).sliced(from);
+    return out;
 }
 
 qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,

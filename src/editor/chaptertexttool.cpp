@@ -4,6 +4,8 @@
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/html/htmlcleanup.h"
+#include "core/html/markupscan.h"
+#include "core/html/markuptext.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
 #include "core/storage/pageclaim.h"
@@ -25,7 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <charconv>
 #include <cstring>
@@ -37,7 +39,6 @@ namespace editor {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kImgTag = QStringLiteral("<img[\\s\\S]+?>");
 
 const QChar kFull[] = {QChar(0xFF0C), QChar(0x3002), QChar(0xFF1F), QChar(0x201C), QChar(0x201D),
                        QChar(0x2018), QChar(0x2019), QChar(0xFF01), QChar(0xFF1A), QChar(0xFF1B)};
@@ -69,13 +70,28 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
-QStringList matchList(const QString& page, const QString& pattern)
+// The picture tags of a piece of markup as the parser reads them: none in a comment, a textarea or a script, and a
+// ">" in a quoted value does not end one.
+QList<core::PageTag> pictureTags(const QString& markup)
 {
-    QString list = core::RegExpMatchList(page, pattern);
-    if (list.isEmpty())
-        return {};
-    list.chop(2);
-    return list.split(QStringLiteral("||"));
+    QList<core::PageTag> tags = core::StartTags(markup);
+    tags.removeIf([](const core::PageTag& t) { return t.name != QLatin1String("img"); });
+    return tags;
+}
+
+// The markup with each of the tags (in page order) replaced by what `rewrite` makes of it as written.
+QString rewriteTags(const QString& markup, const QList<core::PageTag>& tags,
+                    const std::function<QString(const core::PageTag&, const QString&)>& rewrite)
+{
+    QString out;
+    qsizetype from = 0;
+    for (const core::PageTag& t : tags) {
+        out += QStringView(markup).sliced(from, t.span.from - from);
+        out += rewrite(t, markup.sliced(t.span.from, t.span.to - t.span.from));
+        from = t.span.to;
+    }
+    out += QStringView(markup).sliced(from);
+    return out;
 }
 
 // Changes exactly the chapter's text (between the markers, or where a known template put it in a page without them);
@@ -90,25 +106,57 @@ QString applyToBody(const download::StoredChapterText& text, const QString& page
     return page.left(span.from) + change(page.mid(span.from, span.to - span.from)) + page.mid(span.to);
 }
 
-// Changes only the text of a piece of markup: tags (comments included) and entities are set aside behind a
-// stand-in character while `change` runs, then put back as they were.
+// Changes only the text of a piece of markup as the parser reads it: tags, comments, what a script or a style holds
+// and entities are set aside behind a stand-in character while `change` runs, then put back as they were.
 QString changeTextOnly(const QString& markup, const std::function<QString(const QString&)>& change)
 {
-    static const QRegularExpression kept(QStringLiteral("<!--[\\s\\S]*?-->|<[^<>]*>|&#?[A-Za-z0-9]+;"));
     QChar stand(0xE000);
     while (markup.contains(stand) && stand.unicode() < 0xF8FF)
         stand = QChar(stand.unicode() + 1);
     QStringList spans;
     QString text;
-    qsizetype from = 0;
-    for (auto it = kept.globalMatch(markup); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        text += QStringView(markup).mid(from, m.capturedStart() - from);
+    const auto keep = [&](QStringView piece) {
         text += stand;
-        spans << m.captured();
-        from = m.capturedEnd();
+        spans << piece.toString();
+    };
+    const auto isEntityChar = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    core::MarkupScan scan(markup, false);
+    core::MarkupScan::Token t;
+    qsizetype done = 0;
+    bool unshown = false; // the next text is a script's or a style's
+    while (scan.next(t)) {
+        const QStringView piece = QStringView(markup).sliced(t.from, t.to - t.from);
+        done = t.to;
+        if (t.kind != core::MarkupScan::Kind::Text || std::exchange(unshown, false)) {
+            keep(piece);
+            unshown = t.kind == core::MarkupScan::Kind::StartTag &&
+                      (core::MarkupScan::isNamed(t.name, QLatin1StringView("script")) ||
+                       core::MarkupScan::isNamed(t.name, QLatin1StringView("style")));
+            continue;
+        }
+        // The text, its entities ("&", an optional "#", letters and digits, ";") set aside.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i] != u'&')
+                continue;
+            qsizetype end = i + 1;
+            if (end < piece.size() && piece[end] == u'#')
+                ++end;
+            const qsizetype name = end;
+            while (end < piece.size() && isEntityChar(piece[end]))
+                ++end;
+            if (end == name || end >= piece.size() || piece[end] != u';')
+                continue;
+            text += piece.sliced(from, i - from);
+            keep(piece.sliced(i, end + 1 - i));
+            from = end + 1;
+            i = end;
+        }
+        text += piece.sliced(from);
     }
-    text += QStringView(markup).mid(from);
+    // Where the scan cannot tell how the parser reads on, the rest stays as written.
+    if (done < markup.size())
+        keep(QStringView(markup).sliced(done));
     const QString changed = change(text);
     QString out;
     qsizetype next = 0;
@@ -767,17 +815,18 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         break;
     }
     case RemovePictures:
-        out = applyToBody(storedText(), page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
+        out = applyToBody(storedText(), page, [](const QString& body) {
+            return rewriteTags(body, pictureTags(body), [](const core::PageTag&, const QString&) { return QString(); });
+        });
         break;
     case CentrePictures: {
         bool found = false;
         out = applyToBody(storedText(), page, [&found](const QString& body) {
-            QString t = body;
-            for (const QString& tag : matchList(body, kImgTag)) {
-                found = true;
-                t = core::ReplaceAll(t, tag, QStringLiteral("<center>") + tag + QStringLiteral("</center>"));
-            }
-            return t;
+            const QList<core::PageTag> tags = pictureTags(body);
+            found = found || !tags.isEmpty();
+            return rewriteTags(body, tags, [](const core::PageTag&, const QString& tag) {
+                return QStringLiteral("<center>") + tag + QStringLiteral("</center>");
+            });
         });
         if (!found)
             return;
@@ -787,16 +836,15 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         // Each picture gets the mark the pane's own zoom script looks for; the page gets no script of its own,
         // since the pane never runs a page's scripts. Pictures already marked (also by the older inline handler)
         // stay as they are.
-        static const core::Regex tag(kImgTag);
         bool marked = false;
         out = applyToBody(storedText(), page, [&marked](const QString& body) {
-            return tag.replace(body, [&marked](const core::Regex::Match& m) {
-                const QString t = m.captured();
-                if (t.contains(zoomAttribute(), Qt::CaseInsensitive) ||
-                    t.contains(QLatin1String("onmousewheel"), Qt::CaseInsensitive))
+            return rewriteTags(body, pictureTags(body), [&marked](const core::PageTag& tag, const QString& t) {
+                if (std::any_of(tag.attributes.cbegin(), tag.attributes.cend(), [](const core::PageAttribute& a) {
+                        return a.name == zoomAttribute() || a.name == QLatin1String("onmousewheel");
+                    }))
                     return t;
                 marked = true;
-                const qsizetype close = t.endsWith(QLatin1String("/>")) ? t.size() - 2 : t.size() - 1;
+                const qsizetype close = tag.selfClosing ? t.size() - 2 : t.size() - 1;
                 return t.left(close) + QLatin1Char(' ') + zoomAttribute() + t.mid(close);
             });
         });
@@ -835,23 +883,26 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
     // chapter moved from another novel keeps its pictures' names).
     const QStringList names = core::PagePictureNames(page);
     const QString folder = core::NovelFolderPath(ctx_, novelId) + QLatin1Char('/');
-    QStringList removed;
+    QSet<QString> small;
     for (const QString& name : names) {
         if (yield)
             yield();
         const QFileInfo file(folder + name);
-        if (!file.isFile() || file.size() >= 50000)
-            continue;
-        // Only the tag goes: what stands between "<img" and the name (line breaks included) and the rest of the tag
-        // up to its ">", never the text after it.
-        const QRegularExpression tag(QStringLiteral("<img\\b[^<>]*?") + QRegularExpression::escape(name) +
-                                         QStringLiteral("(?![A-Za-z0-9_.\\-])[^<>]*>"),
-                                     QRegularExpression::CaseInsensitiveOption);
-        const QString before = page;
-        page.remove(tag);
-        if (page != before)
-            removed << name;
+        if (file.isFile() && file.size() < 50000)
+            small.insert(name);
     }
+    // Only the tag goes, never the text after it: each picture tag the parser reads whose src names a small file.
+    QStringList removed;
+    QList<core::PageTag> tags = pictureTags(page);
+    tags.removeIf([&](const core::PageTag& tag) {
+        const core::PageAttribute* src = tag.attribute(QLatin1StringView("src"));
+        if (!src || !small.contains(src->value.trimmed()))
+            return true;
+        if (!removed.contains(src->value.trimmed()))
+            removed << src->value.trimmed();
+        return false;
+    });
+    page = rewriteTags(page, tags, [](const core::PageTag&, const QString&) { return QString(); });
     if (removed.isEmpty())
         return;
     if (!writePage(page, path, form))

@@ -27,10 +27,11 @@ void NovelDeleter::removeFolders(const QStringList& novelIds)
 
 bool NovelDeleter::dropRows(Sql& sql, const QString& which, const QString& value)
 {
-    // What was said of its contents page and of its chapters that failed goes with the novel: a later novel may be
-    // given its id, and the failure lists name no novel that is gone.
+    // What was said of its contents page and of its chapters that failed, and what an update kept of its list, go
+    // with the novel: a later novel may be given its id, and the failure lists name no novel that is gone.
     const QString tables[] = {QStringLiteral("book_novelcontent"), QStringLiteral("book_failedcontents"),
-                              QStringLiteral("book_contentsbehind"), QStringLiteral("book_failedchapter")};
+                              QStringLiteral("book_contentsbehind"), QStringLiteral("book_failedchapter"),
+                              QStringLiteral("book_listdigest")};
     for (const QString& table : tables) {
         if (table != tables[0] && !core::ownschema::Made(ctx_.DBConnection, table))
             continue;

@@ -4,6 +4,7 @@
 #include "core/data/bookmarks.h"
 #include "core/text/charactercount.h"
 #include "core/data/datafiles.h"
+#include "core/html/markuptext.h"
 #include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/text/stringroutines.h"
@@ -17,8 +18,6 @@
 namespace reading {
 
 namespace {
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 
 // The list page when the shipped template is missing or lacks its placeholder.
 const char kBuiltInListPage[] = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
@@ -162,11 +161,11 @@ bool BookmarkService::finish(const Pending& pending, const QString& markedConten
         core::PageForm form = core::PageForm::Gbk;
         QString page = core::ReadPageFile(pending.pagePath, &form);
         if (region) {
-            const qsizetype start = page.indexOf(kStart);
-            const qsizetype end = start < 0 ? -1 : page.indexOf(kEnd, start + kStart.size());
-            if (end < 0)
+            // Between the markers the pane found, which are the comments the parser reads.
+            const std::optional<core::TextSpan> body = core::MarkedBody(page);
+            if (!body)
                 return false;
-            page.replace(start + kStart.size(), end - start - kStart.size(), content);
+            page.replace(body->from, body->to - body->from, content);
         } else {
             page = content;
         }

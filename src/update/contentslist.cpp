@@ -8,12 +8,16 @@
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
 #include "update/feedreader.h"
+#include "update/listdigest.h"
 #include "update/novelupdater.h"
+#include "update/plainanchorreader.h"
 #include "update/textutil.h"
 #include "update/volumedetector.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 namespace update {
 
@@ -121,6 +125,41 @@ QString ContentsListReader::normalizeCutText(const QString& cutText, const QStri
     return t;
 }
 
+// What the reading of a list saw of each link beside its address and title: what a digest of its head is made of.
+// The lists begin at slot `first` (the slots before it came from a digest).
+struct ContentsListReader::Reading
+{
+    bool plain = false;   // every anchor of the plain shape, read straight from the text
+    bool decoded = false; // a decoder of script lists rebuilt the arrays
+    bool oneText = false; // the anchors were read in the text the volumes were found in (CutListText)
+    qsizetype first = 0;
+    QList<qsizetype> ends; // just past each link's "</a>" in the list's text (-1: the text after it reads otherwise)
+    QList<quint64> states; // the reader's state there (PlainAnchorReader::Link::state)
+    QList<qsizetype> positions; // where the volume reading found each link's address (1-based; 0: not found)
+    QList<qsizetype> lengths;   // each link's address as read
+    QList<char> scriptCalls;    // its address as read is a script call, which the page's scripts decode
+    QList<char> repeated;       // emptied as a repeat of another link
+    QList<char> found;          // found stored
+    QStringList olds;           // stored under that older form
+    // The digest the head came from, with the stored addresses it stands for.
+    std::optional<ListDigest> digest;
+
+    void noteRead(const QStringList& read, const QList<qsizetype>& anchorEnds, const QList<quint64>& anchorStates,
+                  qsizetype offset)
+    {
+        ends = anchorEnds;
+        states = anchorStates;
+        lengths.resize(read.size());
+        scriptCalls.resize(read.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            if (ends[i] >= 0)
+                ends[i] += offset;
+            lengths[i] = read[i].size();
+            scriptCalls[i] = LinkFilter::isScriptCall(read[i]);
+        }
+    }
+};
+
 ContentsList ContentsListReader::read(const ContentsListInput& in) const
 {
     ContentsList out;
@@ -153,23 +192,65 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
             out.LinkUrls[i] = out.FeedItems[i].Link;
             out.LinkTitles[i] = out.FeedItems[i].Title;
         }
-    } else if (!readAnchors(in, cut, out)) {
+        Reading reading;
+        cleanLinks(in.charsetSetting, out, 0, reading);
+        out.AllLinkUrls = out.LinkUrls;
+        if (in.newChapters)
+            selectNew(out, in.storedAddresses ? in.storedAddresses() : StoredAddresses{}, in.NeedDelUrl);
         return out;
     }
-    cleanLinks(in.charsetSetting, out);
+
+    Reading reading;
+    // Most lists hold no comment: the text the anchors are read in is the one the volumes are found in.
+    const bool oneText = cut.constData() == out.CutListText.constData() || cut == out.CutListText;
+    reading.oneText = oneText;
+    // The stored addresses are waited for only where a digest is to be read or made; the whole list is read
+    // meanwhile otherwise.
+    std::optional<StoredAddresses> stored;
+    if (in.newChapters && in.useDigest && in.storedAddresses && oneText) {
+        stored = in.storedAddresses();
+        ContentsList rest = out;
+        if (readAfterHead(in, rest, *stored, reading)) {
+            rest.digest = makeDigest(in, rest, *stored, reading);
+            return rest;
+        }
+        reading = Reading();
+        reading.oneText = oneText;
+    }
+    if (!readAnchors(in, cut, out, reading))
+        return out;
+    cleanLinks(in.charsetSetting, out, 0, reading);
     out.AllLinkUrls = out.LinkUrls;
     if (!in.newChapters)
         return out;
-    selectNew(out, in.storedAddresses ? in.storedAddresses() : StoredAddresses{}, in.NeedDelUrl);
+    if (!stored)
+        stored = in.storedAddresses ? in.storedAddresses() : StoredAddresses{};
+    selectNew(out, *stored, in.NeedDelUrl, &reading);
+    if (in.storedAddresses)
+        out.digest = makeDigest(in, out, *stored, reading);
     return out;
 }
 
-bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out) const
+bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out,
+                                     Reading& reading) const
 {
     QStringList& urls = out.LinkUrls;
     QStringList& titles = out.LinkTitles;
     // The anchors as the parser reads the list, its comments where they stand.
-    if (!LinkHarvester::ReadAnchorLinks(cut, urls, titles, true)) {
+    QList<qsizetype> ends;
+    QList<quint64> states;
+    bool none = true;
+    reading.plain =
+        LinkHarvester::ReadPlainAnchorLinks(cut, PlainAnchorReader::kStartState, urls, titles, ends, states, none);
+    if (!reading.plain) {
+        none = !LinkHarvester::ReadAnchorLinksParsed(cut, urls, titles, true);
+        ends = QList<qsizetype>(urls.size(), -1);
+        states = QList<quint64>(urls.size(), 0);
+    }
+    // A head is made of the list's text where the anchors and the volumes are read in the same one.
+    if (!reading.oneText)
+        ends.fill(-1);
+    if (none) {
         out.failure = ContentsListFailure::NoChapters;
         return false;
     }
@@ -178,6 +259,7 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString&
         return false;
     }
     out.LinkVolumes = QStringList(urls.size());
+    reading.noteRead(urls, ends, states, 0);
 
     // The volumes are found on the links as read while the link loop resolves and filters them: neither reads
     // what the other writes.
@@ -186,8 +268,10 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString&
     QString& end = out.VolumeEnd;
     QStringList& volumes = out.LinkVolumes;
     const QString& shown = out.CutListText;
-    core::AsideWork volumeWork(
-        [&shown, &read, &start, &end, &volumes] { VolumeDetector::DetectVolumes(shown, read, start, end, volumes); });
+    QList<qsizetype>& positions = reading.positions;
+    core::AsideWork volumeWork([&shown, &read, &start, &end, &volumes, &positions] {
+        VolumeDetector::DetectVolumesFrom(shown, read, 0, start, end, volumes, &positions);
+    });
 
     LinkContext c = in.links;
     c.scripts = out.scripts;
@@ -207,14 +291,97 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString&
     page.ListUrl = in.links.ListUrl;
     page.SiteRoot = in.links.SiteRoot;
     page.BaseUrl = in.links.BaseUrl;
-    scripts_.DecodeScriptLists(page, titles, urls, volumes);
+    reading.decoded = scripts_.DecodeScriptLists(page, titles, urls, volumes) != ScriptListDecoder::None;
     // The decoders rebuild the arrays together; keep them aligned whatever they did.
     titles.resize(urls.size());
     volumes.resize(urls.size());
     return true;
 }
 
-void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList& out) const
+bool ContentsListReader::readAfterHead(const ContentsListInput& in, ContentsList& out, const StoredAddresses& stored,
+                                       Reading& reading) const
+{
+    const std::optional<ListDigest> digest = ListDigest::fromBytes(stored.digest);
+    if (!digest || digest->key != digestKey(in))
+        return false;
+    const ListDigest& d = *digest;
+    const QString& cut = out.CutListText;
+    if (d.textLength > cut.size() || ListDigest::hash(QStringView(cut).first(d.textLength)) != d.textHash)
+        return false;
+    ScriptPage page;
+    page.hadScripts = !out.scripts.isEmpty();
+    page.pageText = out.pageText;
+    page.ListUrl = in.links.ListUrl;
+    if (scripts_.kindOf(page) != ScriptListDecoder::None)
+        return false;
+    if (!stored.ok || !stored.movedTo.isEmpty() || stored.size() < d.stored ||
+        ListDigest::hash(stored.head(d.stored)) != d.storedHash)
+        return false;
+
+    // The links after the head, read as the whole list's reading reads them.
+    QStringList urls, titles;
+    QList<qsizetype> ends;
+    QList<quint64> states;
+    bool none = true;
+    if (!LinkHarvester::ReadPlainAnchorLinks(QStringView(cut).sliced(d.textLength), d.state, urls, titles, ends, states,
+                                             none))
+        return false;
+    reading.plain = true;
+    reading.first = d.links;
+    reading.noteRead(urls, ends, states, d.textLength);
+    QStringList volumes(urls.size());
+    VolumeDetector::DetectVolumesFrom(cut, urls, d.lastPosition, out.VolumeStart, out.VolumeEnd, volumes,
+                                      &reading.positions);
+    LinkContext c = in.links;
+    c.scripts = out.scripts;
+    core::runInRanges(urls.size(), [this, &urls, &titles, &c](qsizetype from, qsizetype to) {
+        filter_.RunLinkRange(urls, titles, c, from, to);
+    });
+
+    const qsizetype total = d.links + urls.size();
+    out.LinkUrls = QStringList(d.links) + urls;
+    out.LinkTitles = QStringList(d.links) + titles;
+    out.LinkVolumes = QStringList(d.links) + volumes;
+    cleanLinks(in.charsetSetting, out, d.links, reading);
+    // A link after the head that names a page of the head is a repeat the whole list's reading decides otherwise.
+    for (qsizetype i = d.links; i < total; ++i)
+        if (!out.keys[i].isEmpty() && stored.indexOf(core::LowerCase(out.keys[i]), 0, d.stored) >= 0)
+            return false;
+    dropRepeatedLinks(out.LinkUrls, out.keys, d.links, &reading.repeated);
+
+    // The head's addresses are the stored ones it stands for, each its own compared form.
+    out.AllLinkUrls = out.LinkUrls;
+    qsizetype next = 0;
+    qsizetype dropped = 0;
+    for (qsizetype i = 0; i < d.links; ++i) {
+        if (dropped < d.dropped.size() && d.dropped[dropped] == i) {
+            ++dropped;
+            continue;
+        }
+        out.AllLinkUrls[i] = stored.address(next++).toString();
+        out.keys[i] = out.AllLinkUrls[i];
+    }
+
+    // The links after the head meet the stored addresses after the head's in their turn, or the whole list is
+    // compared.
+    const QStringList restUrls = out.LinkUrls.mid(d.links);
+    const QStringList restKeys = out.keys.mid(d.links);
+    QList<char> found(restUrls.size(), 0);
+    QStringList olds(restUrls.size());
+    if (!stored.matchInOrderFrom(restUrls, restKeys, d.stored, found, olds))
+        return false;
+    reading.found = found;
+    reading.olds = olds;
+    reading.digest = d;
+    out.storedRead = true;
+    out.StoredAddressList = stored.list();
+    out.headFromDigest = true;
+    dropStored(out, QList<char>(d.links, 1) + found, QStringList(d.links) + olds, in.NeedDelUrl);
+    return true;
+}
+
+void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList& out, qsizetype first,
+                                    Reading& reading) const
 {
     QStringList& urls = out.LinkUrls;
     QStringList& titles = out.LinkTitles;
@@ -225,8 +392,8 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
     urls.detach();
     titles.detach();
     // Each link on its own, its key taken once for every later comparison.
-    core::runInRanges(urls.size(), [&urls, &titles, &keys, &charsetSetting](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
+    const auto cleanRange = [&urls, &titles, &keys, &charsetSetting, first](qsizetype from, qsizetype to) {
+        for (qsizetype i = first + from; i < first + to; ++i) {
             QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], charsetSetting));
             url.truncate(core::WholeCut(url, kMaxLinkText));
             QString title = cleanTitle(core::NormalizeText(titles[i], charsetSetting));
@@ -239,17 +406,32 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
             urls[i] = std::move(url);
             titles[i] = std::move(title);
         }
-    });
-    dropRepeatedLinks(urls, keys);
+    };
+    core::runInRanges(urls.size() - first, cleanRange);
+    if (first == 0)
+        dropRepeatedLinks(urls, keys, 0, &reading.repeated);
 }
 
 void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList& keys)
 {
+    dropRepeatedLinks(urls, keys, 0, nullptr);
+}
+
+void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList& keys, qsizetype first,
+                                           QList<char>* repeated)
+{
+    if (repeated)
+        *repeated = QList<char>(urls.size() - first, 0);
+    const auto drop = [&](qsizetype i) {
+        urls[i].clear();
+        if (repeated)
+            (*repeated)[i - first] = 1;
+    };
     // Links are compared by the page they name, however they are written.
     QHash<QStringView, qsizetype> last;
-    last.reserve(urls.size());
+    last.reserve(urls.size() - first);
     qsizetype linked = 0;
-    for (qsizetype i = 0; i < urls.size(); ++i) {
+    for (qsizetype i = first; i < urls.size(); ++i) {
         if (!keys[i].isEmpty()) {
             last.insert(keys[i], i);
             ++linked;
@@ -259,8 +441,8 @@ void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList&
         return; // every page linked once, as in nearly every list: nothing to drop
     // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
     // further down. Those chapters are taken where the full list has them, in its order and under its volume.
-    qsizetype block = 0, run = 0;
-    for (qsizetype i = 0; i < urls.size(); ++i) {
+    qsizetype block = first, run = 0;
+    for (qsizetype i = first; first == 0 && i < urls.size(); ++i) {
         if (keys[i].isEmpty())
             continue;
         if (last.value(keys[i]) == i)
@@ -269,9 +451,10 @@ void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList&
         block = i + 1;
     }
     if (run < 2)
-        block = 0;
-    for (qsizetype i = 0; i < block; ++i)
-        urls[i].clear();
+        block = first;
+    for (qsizetype i = first; i < block; ++i)
+        if (!urls[i].isEmpty())
+            drop(i);
     // Any other repeat: its first link counts. Only keys that stand again further on need to be remembered.
     QSet<QStringView> seen;
     for (qsizetype i = block; i < urls.size(); ++i) {
@@ -282,13 +465,19 @@ void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList&
         if (at != last.constEnd() && *at == i && !seen.contains(key))
             continue; // its only link from here on
         if (seen.contains(key))
-            urls[i].clear();
+            drop(i);
         else
             seen.insert(key);
     }
 }
 
 void ContentsListReader::selectNew(ContentsList& list, StoredAddresses stored, const QString& NeedDelUrl)
+{
+    selectNew(list, std::move(stored), NeedDelUrl, nullptr);
+}
+
+void ContentsListReader::selectNew(ContentsList& list, StoredAddresses stored, const QString& NeedDelUrl,
+                                   Reading* reading)
 {
     list.storedRead = stored.ok;
     if (!stored.ok)
@@ -307,27 +496,86 @@ void ContentsListReader::selectNew(ContentsList& list, StoredAddresses stored, c
         const QStringList& keys = list.keys;
         // A page that links the stored chapters in their stored order (the new ones after them, as nearly always)
         // is compared with the stored list as it stands, without indexing every stored address.
-        if (stored.matchInOrder(urls, keys, found, olds))
-            return dropStored(list, found, olds, NeedDelUrl);
-        stored.buildIndex();
-        core::runInRanges(urls.size(), [&urls, &keys, &found, &olds, &stored](qsizetype from, qsizetype to) {
-            for (qsizetype i = from; i < to; ++i) {
-                if (urls.at(i).isEmpty())
-                    continue;
-                // Most keys are lower case already: no copy for those. The page moved: a chapter it links in its
-                // new folder may be stored under the old one.
-                const QStringView old = stored.storedViewAs(urls.at(i), core::LowerCase(keys.at(i)));
-                if (old.isEmpty())
-                    continue;
-                found[i] = 1;
-                if (old != urls.at(i))
-                    olds[i] = old.toString();
-            }
-        });
+        if (!stored.matchInOrder(urls, keys, found, olds)) {
+            stored.buildIndex();
+            core::runInRanges(urls.size(), [&urls, &keys, &found, &olds, &stored](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i) {
+                    if (urls.at(i).isEmpty())
+                        continue;
+                    // Most keys are lower case already: no copy for those. The page moved: a chapter it links in
+                    // its new folder may be stored under the old one.
+                    const QStringView old = stored.storedViewAs(urls.at(i), core::LowerCase(keys.at(i)));
+                    if (old.isEmpty())
+                        continue;
+                    found[i] = 1;
+                    if (old != urls.at(i))
+                        olds[i] = old.toString();
+                }
+            });
+        }
+        if (reading) {
+            reading->found = found;
+            reading->olds = olds;
+        }
         return dropStored(list, found, olds, NeedDelUrl);
     }
     stripNewMarks(urls, titles);
     applySkipList(urls, titles, NeedDelUrl);
+}
+
+quint64 ContentsListReader::digestKey(const ContentsListInput& in) const
+{
+    const LinkContext& c = in.links;
+    return ListDigest::keyOf({in.ListStart, in.ListEnd, in.charsetSetting, in.big5 ? u"big5" : u"", in.VolumeStart,
+                              in.VolumeEnd, in.NeedDelUrl, c.ListUrl, c.PageUrl, c.BaseUrl, c.SiteRoot, c.NovelName,
+                              c.FilterTitles, c.FilterUrls, filter_.configuration()});
+}
+
+QByteArray ContentsListReader::makeDigest(const ContentsListInput& in, const ContentsList& out,
+                                          const StoredAddresses& stored, const Reading& reading) const
+{
+    // The head grows from the one the reading began with, link by link, while each link is the next stored address
+    // as it stands (its own compared form in lower case, no older form of it stored), or one the loop dropped for
+    // itself; its anchor's end and the place the volume reading found it stay what the text after them leaves them.
+    if (!reading.plain || reading.decoded || !stored.ok || !stored.movedTo.isEmpty() || reading.found.isEmpty())
+        return QByteArray();
+    ListDigest d;
+    if (reading.digest)
+        d = *reading.digest;
+    QList<qsizetype> pendingDropped;
+    const qsizetype n = out.AllLinkUrls.size();
+    for (qsizetype i = reading.first; i < n; ++i) {
+        const qsizetype r = i - reading.first;
+        const qsizetype end = reading.ends.value(r, -1);
+        const qsizetype at = reading.positions.value(r, 0);
+        if (end < 0 || reading.scriptCalls.value(r) || reading.repeated.value(r) || at <= 0 ||
+            at - 1 + reading.lengths.value(r) > end)
+            break;
+        const QString& url = out.AllLinkUrls[i];
+        if (url.isEmpty()) {
+            pendingDropped.append(i);
+            continue;
+        }
+        if (d.stored >= stored.size() || stored.address(d.stored) != url || out.keys[i] != url ||
+            !reading.found.value(r) || !reading.olds.value(r).isEmpty() ||
+            core::LowerCase(url).constData() != url.constData())
+            break;
+        ++d.stored;
+        d.links = i + 1;
+        d.textLength = end;
+        d.lastPosition = at;
+        d.state = reading.states.value(r);
+        d.dropped += pendingDropped;
+        pendingDropped.clear();
+    }
+    if (d.stored == 0)
+        return QByteArray();
+    if (!reading.digest || d.links != reading.digest->links) {
+        d.textHash = ListDigest::hash(QStringView(out.CutListText).first(d.textLength));
+        d.storedHash = ListDigest::hash(stored.head(d.stored));
+    }
+    d.key = digestKey(in);
+    return d.toBytes();
 }
 
 void ContentsListReader::dropStored(ContentsList& list, const QList<char>& found, const QStringList& olds,

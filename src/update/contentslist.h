@@ -32,6 +32,11 @@ struct ContentsListInput
     bool newChapters = false; // a full update: the stored chapters are dropped, the new ones kept
     // The novel's stored addresses; called on the reading's thread once the links are ready (full update only).
     std::function<StoredAddresses()> storedAddresses;
+    // A full update may take the head of the list from the digest kept with the stored addresses (ListDigest) and
+    // read only the rest: the new chapters, their titles, volumes and places, the renames and every address of the
+    // list come out as the whole list's reading gives them; the titles and volumes of the stored chapters of the
+    // head are left empty (not where the chapters are chosen by hand, which shows them).
+    bool useDigest = false;
 };
 
 // Why no list came out.
@@ -67,6 +72,10 @@ struct ContentsList
     bool storedRead = false;
     QString StoredAddressList;
     QList<std::pair<QString, QString>> renamed;
+    // Full update: the digest to keep with the novel for the next update (ListDigest; empty when none can be made),
+    // and whether this reading took the head of the list from the one kept.
+    QByteArray digest;
+    bool headFromDigest = false;
 };
 
 class ContentsListReader
@@ -102,13 +111,28 @@ public:
     // Empties every link but one of each page the list links more than once, by their keys (see the definition
     // for which one).
     static void dropRepeatedLinks(QStringList& urls, const QStringList& keys);
+    // The same for the links from `first` on, which follow links none of them repeats: a block at the top is no
+    // concern of theirs. `repeated`, where given, marks each link emptied as a repeat.
+    static void dropRepeatedLinks(QStringList& urls, const QStringList& keys, qsizetype first,
+                                  QList<char>* repeated);
 
 private:
+    struct Reading;
     // The links found stored leave the list (their older forms noted as renames); then as selectNew.
     static void dropStored(ContentsList& list, const QList<char>& found, const QStringList& olds,
                            const QString& NeedDelUrl);
-    bool readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out) const;
-    void cleanLinks(const QString& charsetSetting, ContentsList& out) const;
+    // selectNew, noting for each link whether it was found stored and under which older form.
+    static void selectNew(ContentsList& list, StoredAddresses stored, const QString& NeedDelUrl, Reading* reading);
+    bool readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out, Reading& reading) const;
+    // The list after the digest's head: false when it cannot be read so (then the whole list is read).
+    bool readAfterHead(const ContentsListInput& in, ContentsList& out, const StoredAddresses& stored,
+                       Reading& reading) const;
+    // Cleans the links from `first` on.
+    void cleanLinks(const QString& charsetSetting, ContentsList& out, qsizetype first, Reading& reading) const;
+    quint64 digestKey(const ContentsListInput& in) const;
+    // The digest of this reading, or empty when its list has no head one can be made of.
+    QByteArray makeDigest(const ContentsListInput& in, const ContentsList& out, const StoredAddresses& stored,
+                          const Reading& reading) const;
 
     const LinkFilter& filter_;
     const ScriptListDecoder& scripts_;

@@ -32,6 +32,9 @@ LinkFilter::LinkFilter(const SiteHosts& hosts) : hosts_(hosts), stopTitles_(ship
 {
     if (!hosts_.ReadBookDomain.isEmpty())
         stopTitles_.insert(hosts_.ReadBookDomain.toUpper());
+    QStringList stop(stopTitles_.cbegin(), stopTitles_.cend());
+    stop.sort();
+    configuration_ = hosts_.text() + QChar(0) + stop.join(QChar(0));
 }
 
 bool LinkFilter::isStopTitle(const QString& title) const
@@ -90,17 +93,25 @@ bool startsWithWebScheme(QStringView a)
 
 } // namespace
 
+bool LinkFilter::isScriptCall(const QString& address)
+{
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return false;
+    const QChar first = a.front();
+    const bool pathLike = first == u'/' || first == u'\\' ||
+                          (first == u'.' && (a.startsWith(u"./") || a.startsWith(u"../")));
+    static const QString script = QStringLiteral("javascript:");
+    return !pathLike && !startsWithWebScheme(a) &&
+           ((a.contains(QLatin1Char(':')) && core::IndexOfNoCase(a, script) >= 0) || a.contains(QLatin1Char('(')));
+}
+
 QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext& ctx) const
 {
     const QString a = address.trimmed();
     if (a.isEmpty())
         return ctx.BaseUrl + QLatin1Char('/'); // the folder itself, which the filters drop
-    const QChar first = a.front();
-    const bool pathLike = first == u'/' || first == u'\\' ||
-                          (first == u'.' && (a.startsWith(u"./") || a.startsWith(u"../")));
-    static const QString script = QStringLiteral("javascript:");
-    if (!pathLike && !startsWithWebScheme(a) &&
-        ((a.contains(QLatin1Char(':')) && core::IndexOfNoCase(a, script) >= 0) || a.contains(QLatin1Char('('))))
+    if (isScriptCall(a))
         return DecodeScriptLink(a, ctx);
     const QString resolved = core::ResolveUrl(linkBase(ctx), a);
     if (startsWithWebScheme(a) && a.endsWith(QLatin1Char('/')) &&

@@ -45,6 +45,11 @@ public:
     // ResolveLinkAddress: the absolute address of one harvested address, resolved as a browser resolves it against
     // the page, or empty when it is dropped (a scheme other than http and https, an undecodable script call).
     QString ResolveLinkAddress(const QString& address, const LinkContext& ctx) const;
+    // Whether ResolveLinkAddress reads the address as a script call, which the page's scripts decode.
+    static bool isScriptCall(const QString& address);
+    // Everything of the loop's own that decides what it makes of a link, beside the novel, the page and the user's
+    // filters (the hosts and the stop-list), as one text: equal texts read every link alike.
+    const QString& configuration() const { return configuration_; }
     // DecodeScriptLink: the address a script call opens, or empty when no script of the page defines it.
     QString DecodeScriptLink(const QString& address, const LinkContext& ctx) const;
     // DropFileLink: true for an address of a download file (by its ending).
@@ -88,6 +93,7 @@ private:
 
     const SiteHosts& hosts_;
     QSet<QString> stopTitles_;
+    QString configuration_;
 };
 
 } // namespace update

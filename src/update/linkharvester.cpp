@@ -10,6 +10,7 @@
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
 #include "update/linkfilter.h"
+#include "update/listdigest.h"
 #include "update/plainanchorreader.h"
 #include "update/textutil.h"
 
@@ -130,12 +131,11 @@ bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList
     return true;
 }
 
-bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles, bool keepRepeats)
+namespace {
+
+// The links the plain reader found, finished as every reading finishes a link.
+void finishLinks(const QList<PlainAnchorReader::Link>& links, QStringList& urls, QStringList& titles, bool keepRepeats)
 {
-    QList<PlainAnchorReader::Link> links;
-    bool none = true;
-    if (!PlainAnchorReader::read(cutText, links, none))
-        return ReadAnchorLinksParsed(cutText, urls, titles, keepRepeats);
     urls = QStringList(links.size());
     titles = QStringList(links.size());
     const auto finishRange = [&links, &urls, &titles](qsizetype from, qsizetype to, QSet<QString>* seen) {
@@ -154,7 +154,34 @@ bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, Q
         seen.reserve(links.size());
         finishRange(0, links.size(), &seen);
     }
+}
+
+} // namespace
+
+bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles, bool keepRepeats)
+{
+    QList<PlainAnchorReader::Link> links;
+    bool none = true;
+    if (!PlainAnchorReader::read(cutText, links, none))
+        return ReadAnchorLinksParsed(cutText, urls, titles, keepRepeats);
+    finishLinks(links, urls, titles, keepRepeats);
     return !none;
+}
+
+bool LinkHarvester::ReadPlainAnchorLinks(QStringView cutText, quint64 from, QStringList& urls, QStringList& titles,
+                                         QList<qsizetype>& ends, QList<quint64>& states, bool& none)
+{
+    QList<PlainAnchorReader::Link> links;
+    if (!PlainAnchorReader::read(cutText, links, none, from))
+        return false;
+    finishLinks(links, urls, titles, true);
+    ends = QList<qsizetype>(links.size());
+    states = QList<quint64>(links.size());
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        states[i] = links[i].state;
+        ends[i] = states[i] ? links[i].end : -1;
+    }
+    return true;
 }
 
 bool LinkHarvester::IsInPageLink(const QString& address, bool onclick)
@@ -258,17 +285,31 @@ void StoredAddresses::index(QStringView address)
 bool StoredAddresses::matchInOrder(const QStringList& urls, const QStringList& keys, QList<char>& found,
                                    QStringList& olds) const
 {
+    return matchInOrderFrom(urls, keys, 0, found, olds);
+}
+
+bool StoredAddresses::matchInOrderFrom(const QStringList& urls, const QStringList& keys, qsizetype firstStored,
+                                       QList<char>& found, QStringList& olds) const
+{
     // Where each stored address is met in its turn by a link of the same text that is its own compared form, every
     // stored address is its own compared form and no two stored texts are the same page: the index would give each
     // link that meets its turn its own text, and any other link the one stored address whose text is its compared
     // form, if any. A move, an address added one by one or one not met in its turn leaves it to the index.
-    if (!ok || !movedTo.isEmpty() || !owned_.isEmpty() || starts_.isEmpty() || keys.size() < urls.size())
+    if (!ok || !movedTo.isEmpty() || !owned_.isEmpty() || starts_.isEmpty() || keys.size() < urls.size() ||
+        firstStored < 0 || firstStored > starts_.size())
         return false;
-    // Lower case as it stands: the text comes back shared.
-    if (core::LowerCase(list_).constData() != list_.constData())
-        return false;
+    // Lower case as it stands: the text comes back shared. (The caller vouches for the addresses before
+    // firstStored.)
+    if (firstStored == 0) {
+        if (core::LowerCase(list_).constData() != list_.constData())
+            return false;
+    } else if (firstStored < starts_.size()) {
+        const QString rest = QStringView(list_).sliced(starts_[firstStored]).toString();
+        if (core::LowerCase(rest).constData() != rest.constData())
+            return false;
+    }
     QList<qsizetype> between;
-    qsizetype next = 0;
+    qsizetype next = firstStored;
     for (qsizetype i = 0; i < urls.size(); ++i) {
         const QString& url = urls.at(i);
         if (url.isEmpty())
@@ -290,15 +331,7 @@ bool StoredAddresses::matchInOrder(const QStringList& urls, const QStringList& k
     looked.reserve(between.size());
     for (const qsizetype i : between) {
         const QString key = core::LowerCase(keys.at(i));
-        // Each stored address of its length, by its end first (a novel's addresses differ there).
-        const qsizetype tail = std::min<qsizetype>(key.size(), 12);
-        const QStringView keyTail = QStringView(key).last(tail);
-        bool stored = false;
-        for (qsizetype j = 0; j < starts_.size() && !stored; ++j) {
-            const QStringView address = at(j);
-            stored = address.size() == key.size() && address.last(tail) == keyTail && address == key;
-        }
-        looked.append({i, stored ? key : QString()});
+        looked.append({i, indexOf(key, 0, starts_.size()) >= 0 ? key : QString()});
     }
     qsizetype nextBetween = 0;
     for (qsizetype i = 0; i < urls.size(); ++i) {
@@ -316,6 +349,26 @@ bool StoredAddresses::matchInOrder(const QStringList& urls, const QStringList& k
         found[i] = 1;
     }
     return true;
+}
+
+qsizetype StoredAddresses::indexOf(QStringView address, qsizetype from, qsizetype to) const
+{
+    // Each stored address of its length, by its end first (a novel's addresses differ there).
+    const qsizetype tail = std::min<qsizetype>(address.size(), 12);
+    const QStringView addressTail = address.last(tail);
+    for (qsizetype j = std::max<qsizetype>(0, from); j < std::min(to, starts_.size()); ++j) {
+        const QStringView stored = at(j);
+        if (stored.size() == address.size() && stored.last(tail) == addressTail && stored == address)
+            return j;
+    }
+    return -1;
+}
+
+QStringView StoredAddresses::head(qsizetype count) const
+{
+    if (count >= starts_.size())
+        return list_;
+    return QStringView(list_).first(count <= 0 ? 0 : starts_[count]);
 }
 
 QString StoredAddresses::storedBeforeMove(const QString& address) const
@@ -384,6 +437,8 @@ StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath
     core::Database db;
     if (!db.open(databasePath))
         return failed;
+    // Whenever it was kept, the digest is checked against these rows by its hash of them.
+    const QByteArray digest = ListDigests::read(db, novelId);
     core::SqlStatus status;
     // Room for the rows is taken once, from their number (the index alone) and the first one's length: a long
     // novel's text is not copied again and again as it grows, each copy memory new to the process.
@@ -411,7 +466,9 @@ StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath
     db.release(stmt);
     if (rc != SQLITE_DONE)
         return failed;
-    return StoredAddresses::fromList(std::move(list), std::move(starts), indexed);
+    StoredAddresses stored = StoredAddresses::fromList(std::move(list), std::move(starts), indexed);
+    stored.digest = digest;
+    return stored;
 }
 
 bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId, const QString& needDelUrl,

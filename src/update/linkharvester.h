@@ -49,6 +49,18 @@ public:
     // as the index's lookup sets them (olds[i]: the form stored, where it is another). False, with found and olds
     // untouched, when the order does not decide it: the index then has to.
     bool matchInOrder(const QStringList& urls, const QStringList& keys, QList<char>& found, QStringList& olds) const;
+    // The same for links that follow others which were the first `firstStored` stored addresses, each as its own
+    // compared form in lower case: the addresses from `firstStored` on are met in their turn by these links.
+    bool matchInOrderFrom(const QStringList& urls, const QStringList& keys, qsizetype firstStored, QList<char>& found,
+                          QStringList& olds) const;
+    // The stored address at i (in display order), viewing the list.
+    QStringView address(qsizetype i) const { return at(i); }
+    // The list's text up to the first `count` addresses (all of them when count is the size).
+    QStringView head(qsizetype count) const;
+    // Where `address` stands among the stored addresses [from, to), compared as it is written; -1 when it does not.
+    qsizetype indexOf(QStringView address, qsizetype from, qsizetype to) const;
+    // The novel's list digest as it was read with these rows (empty when it has none).
+    QByteArray digest;
 
     // "||" + every ComeFrom + "||" ("||" for a novel without chapters).
     const QString& list() const { return list_; }
@@ -112,6 +124,12 @@ public:
                                 bool keepRepeats = false);
     static bool ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles,
                                       bool keepRepeats = false);
+    // The same with repeats kept, for a list of the plain shape read straight from its text, from the reader's state
+    // `from` (PlainAnchorReader): also where each link's anchor ends (just past its end tag; -1 where the text after
+    // it would not read on its own as it reads here) and the reader's state there. False when some anchor is not
+    // of the plain shape (nothing is read then); `none` tells that the text holds no anchor.
+    static bool ReadPlainAnchorLinks(QStringView cutText, quint64 from, QStringList& urls, QStringList& titles,
+                                     QList<qsizetype>& ends, QList<quint64>& states, bool& none);
     // A link to a place in its own page: its address (as the page gives it) begins with "#" and no onclick makes
     // it open another.
     static bool IsInPageLink(const QString& address, bool onclick);

@@ -18,6 +18,7 @@
 #include "update/contentslist.h"
 #include "update/failurereport.h"
 #include "update/linkharvester.h"
+#include "update/listdigest.h"
 #include "update/pagedecoder.h"
 #include "update/textutil.h"
 
@@ -317,7 +318,9 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     in.NeedDelUrl = state_.CurNovel.NeedDelUrl;
     in.links = linkContext();
     in.newChapters = UpdateMode == FullUpdate;
-    // The stored chapters' read began with the update; the reading waits for it only once its links are ready.
+    in.useDigest = ctx_.settings.bIsManualSelect != QLatin1String("1");
+    // The stored chapters' read began with the update; the reading waits for it once it needs them (its digest
+    // first, where one may be kept; else once its links are ready).
     const std::shared_ptr<core::AsideWork> storedRead(std::move(storedRead_));
     std::shared_ptr<StoredAddresses> storedAside = std::exchange(storedAside_, nullptr);
     in.storedAddresses = [storedRead, storedAside, moved = movedFolders()] {
@@ -398,6 +401,9 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     }
     state_.StoredAddressList = list.StoredAddressList;
     renameStoredAddresses(list.renamed);
+    // The stored read has ended here: what it found is what the reading compared.
+    if (storedAside && storedAside->ok)
+        ListDigests::keep(ctx_.DBConnection, state_.CurNovel.NovelID, storedAside->digest, list.digest);
     SelectChaptersManually();
     if (downloadPhase_)
         downloadPhase_();

@@ -277,6 +277,35 @@ namespace {
 // Where the tree builder puts what comes next, as far as links go: in a table (not in a cell of it) a link is moved
 // out before the table, out of page order.
 enum class Place : char { Body, Table, Cell };
+using Places = QVarLengthArray<Place, 16>;
+
+// The places open as one number: two bits for each above the body, under a leading 1; 0 where they do not fit.
+quint64 stateOf(const Places& places)
+{
+    if (places.size() > 31)
+        return 0;
+    quint64 state = 1;
+    for (qsizetype i = 1; i < places.size(); ++i)
+        state = state << 2 | quint64(places[i]);
+    return state;
+}
+
+bool placesOf(quint64 state, Places& places)
+{
+    places = {Place::Body};
+    if (state == 0)
+        return false;
+    Places above;
+    for (; state > 1; state >>= 2) {
+        const auto p = Place(state & 3);
+        if (p != Place::Table && p != Place::Cell)
+            return false;
+        above.append(p);
+    }
+    for (qsizetype i = above.size() - 1; i >= 0; --i)
+        places.append(above[i]);
+    return true;
+}
 
 bool isOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
 {
@@ -292,6 +321,8 @@ struct Anchor
     qsizetype firstAttribute = 0;
     qsizetype attributes = 0;
     QStringView text;
+    qsizetype end = 0;
+    quint64 state = 0;
 };
 
 // The anchors of the text in page order, or false where the tree would not give them in that order, or would give
@@ -346,12 +377,15 @@ Role roleOf(QStringView name)
 // The anchors of the text in page order, or false where the tree would not give them in that order, or would give
 // them another text than theirs as written (an anchor holding markup, one in a table's structure, in a template, a
 // noscript or a drawing, or under preformatted text).
-bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Attribute>& attributes, bool& unended)
+bool findAnchors(QStringView text, quint64 from, QList<Anchor>& anchors, QList<MarkupScan::Attribute>& attributes,
+                 bool& unended)
 {
     unended = false;
     MarkupScan scan(text);
     MarkupScan::Token t;
-    QVarLengthArray<Place, 16> places{Place::Body};
+    Places places;
+    if (!placesOf(from, places))
+        return false;
     qsizetype open = -1; // the anchor whose end tag comes next
     while (scan.next(t)) {
         if (open >= 0) {
@@ -363,6 +397,8 @@ bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Att
                 return false;
             if (anchors[open].text.isNull())
                 anchors[open].text = text.sliced(t.from, 0);
+            anchors[open].end = t.to;
+            anchors[open].state = scan.atRest() ? stateOf(places) : 0;
             open = -1;
             continue;
         }
@@ -427,13 +463,13 @@ bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Att
 
 } // namespace
 
-bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none)
+bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none, quint64 from)
 {
     links.clear();
     QList<Anchor> anchors;
     QList<MarkupScan::Attribute> attributes;
     bool unended = false;
-    if (!findAnchors(cutText, anchors, attributes, unended))
+    if (!findAnchors(cutText, from, anchors, attributes, unended))
         return false;
     none = anchors.isEmpty();
     if (unended)
@@ -462,6 +498,8 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
                 continue;
             Link& link = links[k];
             isLink[k] = true;
+            link.end = anchor.end;
+            link.state = anchor.state;
             link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
             link.href = address;
             if (link.href.contains(QLatin1Char('#')))

@@ -166,36 +166,51 @@ void decodeDvBbs(const ScriptPage& page, QStringList& titles, QStringList& urls,
 
 } // namespace
 
-ScriptListDecoder::Kind ScriptListDecoder::DecodeScriptLists(const ScriptPage& page, QStringList& titles,
-                                                             QStringList& urls, QStringList& volumes) const
+ScriptListDecoder::Kind ScriptListDecoder::kindOf(const ScriptPage& page) const
 {
     const QString& listUrl = page.ListUrl;
     if (!hosts_.CgiListDomain.isEmpty() &&
-        listUrl.contains(QLatin1Char('.') + hosts_.CgiListDomain + QStringLiteral("/cgi-bin/")) && page.hadScripts) {
-        decodeArrayTable(page, titles, urls, volumes);
+        listUrl.contains(QLatin1Char('.') + hosts_.CgiListDomain + QStringLiteral("/cgi-bin/")) && page.hadScripts)
         return ArrayTable;
-    }
     const QString& channel = hosts_.OpenNewChannelHost;
     if (!channel.isEmpty() && listUrl.contains(channel, Qt::CaseInsensitive) &&
         (page.pageText.contains(QStringLiteral("opennew('http://") + channel) ||
-         page.pageText.contains(QStringLiteral("opennew('https://") + channel))) {
-        decodeOpenNew(page, titles, urls, volumes);
+         page.pageText.contains(QStringLiteral("opennew('https://") + channel)))
         return OpenNew;
-    }
     if (!hosts_.ShowChapterDomain.isEmpty() &&
-        listUrl.contains(QLatin1Char('.') + hosts_.ShowChapterDomain, Qt::CaseInsensitive)) {
-        decodeShowChapter(page, titles, urls, volumes);
+        listUrl.contains(QLatin1Char('.') + hosts_.ShowChapterDomain, Qt::CaseInsensitive))
         return ShowChapter;
-    }
-    if (page.pageText.contains(u"class=TBBGbody")) {
-        decodeLeadBbs(page, titles, urls, volumes);
+    if (page.pageText.contains(u"class=TBBGbody"))
         return LeadBbs;
-    }
-    if (page.pageText.contains(u"content=\"dvbbs\"")) {
-        decodeDvBbs(page, titles, urls, volumes);
+    if (page.pageText.contains(u"content=\"dvbbs\""))
         return DvBbs;
-    }
     return None;
+}
+
+ScriptListDecoder::Kind ScriptListDecoder::DecodeScriptLists(const ScriptPage& page, QStringList& titles,
+                                                             QStringList& urls, QStringList& volumes) const
+{
+    const Kind kind = kindOf(page);
+    switch (kind) {
+    case ArrayTable:
+        decodeArrayTable(page, titles, urls, volumes);
+        break;
+    case OpenNew:
+        decodeOpenNew(page, titles, urls, volumes);
+        break;
+    case ShowChapter:
+        decodeShowChapter(page, titles, urls, volumes);
+        break;
+    case LeadBbs:
+        decodeLeadBbs(page, titles, urls, volumes);
+        break;
+    case DvBbs:
+        decodeDvBbs(page, titles, urls, volumes);
+        break;
+    case None:
+        break;
+    }
+    return kind;
 }
 
 } // namespace update

@@ -30,6 +30,8 @@ public:
     // DecodeScriptLists: tests the five kinds in order; the first that applies rebuilds (or extends) the arrays.
     // Returns the kind that applied.
     Kind DecodeScriptLists(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes) const;
+    // The kind DecodeScriptLists would apply to the page, without applying it.
+    Kind kindOf(const ScriptPage& page) const;
 
 private:
     const SiteHosts& hosts_;

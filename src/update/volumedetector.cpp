@@ -5,6 +5,7 @@
 #include "core/text/stringroutines.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace update {
 
@@ -78,9 +79,47 @@ QString VolumeDetector::CleanVolumeTitle(const QString& heading, const QString& 
 void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& linkUrls, QString& volumeStart,
                                    QString& volumeEnd, QStringList& linkVolumes, const std::function<void()>& yield)
 {
+    DetectVolumesFrom(cutText, linkUrls, 0, volumeStart, volumeEnd, linkVolumes, nullptr, yield);
+}
+
+namespace {
+
+// Where each link's address stands in the text, each looked for after the one before (1-based; 0: not found).
+QList<qsizetype> linkPositions(const QString& cutText, const QStringList& linkUrls, qsizetype from,
+                               const std::function<void()>& yield)
+{
+    QList<qsizetype> positions(linkUrls.size(), 0);
+    qsizetype prev = from;
+    for (qsizetype i = 0; i < linkUrls.size(); ++i) {
+        if (yield)
+            yield();
+        qsizetype at = cutText.indexOf(linkUrls[i], prev, Qt::CaseSensitive);
+        // The text's first link is only looked for as it stands.
+        if (at < 0 && (i > 0 || from > 0)) {
+            QString amp = linkUrls[i];
+            amp.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+            at = cutText.indexOf(amp, prev, Qt::CaseSensitive);
+        }
+        positions[i] = at < 0 ? 0 : at + 1;
+        prev = positions[i];
+    }
+    return positions;
+}
+
+} // namespace
+
+void VolumeDetector::DetectVolumesFrom(const QString& cutText, const QStringList& linkUrls, qsizetype from,
+                                       QString& volumeStart, QString& volumeEnd, QStringList& linkVolumes,
+                                       QList<qsizetype>* positions, const std::function<void()>& yield)
+{
     if (linkVolumes.size() != linkUrls.size()) {
         linkVolumes.clear();
         linkVolumes.resize(linkUrls.size());
+    }
+    std::optional<QList<qsizetype>> found;
+    if (positions) {
+        found = linkPositions(cutText, linkUrls, from, yield);
+        *positions = *found;
     }
     if (volumeStart.isEmpty()) {
         for (const QString& m : guessedStartMarkers()) {
@@ -102,36 +141,24 @@ void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& li
         return;
 
     // Each heading stands where it matched: its name may hold markup, so the name itself need not occur in the text.
-    QStringList titles;
+    // A name is made once some link stands under its heading.
     QList<qsizetype> volumePositions;
-    titles.reserve(headings.size());
     volumePositions.reserve(headings.size());
-    for (const core::Regex::Match& h : headings) {
-        titles.append(CleanVolumeTitle(h.captured(), volumeStart, volumeEnd));
+    for (const core::Regex::Match& h : headings)
         volumePositions.append(h.start() + 1);
-    }
+    QList<std::optional<QString>> titles(headings.size());
 
-    QList<qsizetype> linkPositions(linkUrls.size(), 0);
-    qsizetype prev = 0;
+    if (!found)
+        found = linkPositions(cutText, linkUrls, from, yield);
     for (qsizetype i = 0; i < linkUrls.size(); ++i) {
         if (yield)
             yield();
-        qsizetype at = cutText.indexOf(linkUrls[i], prev, Qt::CaseSensitive);
-        if (at < 0 && i > 0) {
-            QString amp = linkUrls[i];
-            amp.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-            at = cutText.indexOf(amp, prev, Qt::CaseSensitive);
-        }
-        linkPositions[i] = at < 0 ? 0 : at + 1;
-        prev = linkPositions[i];
-    }
-
-    for (qsizetype i = 0; i < linkUrls.size(); ++i) {
-        if (yield)
-            yield();
-        const int v = FindVolumeIndexOrdered(linkPositions[i], volumePositions);
-        if (v >= 0 && v < titles.size())
-            linkVolumes[i] = titles[v];
+        const int v = FindVolumeIndexOrdered(found->at(i), volumePositions);
+        if (v < 0 || v >= titles.size())
+            continue;
+        if (!titles[v])
+            titles[v] = CleanVolumeTitle(headings[v].captured(), volumeStart, volumeEnd);
+        linkVolumes[i] = *titles[v];
     }
 }
 

@@ -17,6 +17,13 @@ public:
     // linkVolumes (same size as linkUrls). yield runs before each link.
     static void DetectVolumes(const QString& cutText, const QStringList& linkUrls, QString& volumeStart,
                               QString& volumeEnd, QStringList& linkVolumes, const std::function<void()>& yield = {});
+    // The same for links that follow others of the text: `from` is the position DetectVolumes found the last link
+    // before them at (1-based; 0 for the text's first link), and each of these gets the volume the reading of the
+    // whole list gives it. `positions`, where given, takes each link's position in the text (1-based; 0 where its
+    // address was not found), whether or not the text has volumes.
+    static void DetectVolumesFrom(const QString& cutText, const QStringList& linkUrls, qsizetype from,
+                                  QString& volumeStart, QString& volumeEnd, QStringList& linkVolumes,
+                                  QList<qsizetype>* positions, const std::function<void()>& yield = {});
 
     // Index of the volume a 1-based text position belongs to, or -1 before the first heading.
     static int FindVolumeIndex(qsizetype position, const QList<qsizetype>& positions);

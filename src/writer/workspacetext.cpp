@@ -1,12 +1,13 @@
 #include "writer/workspacetext.h"
 
 #include "core/html/htmlcleanup.h"
+#include "core/html/markupscan.h"
 #include "core/text/webroutines.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
-#include <functional>
+#include <algorithm>
 
 namespace writer {
 
@@ -39,8 +40,38 @@ QString kindOfTag(const QString& name)
 struct Piece
 {
     QString kind;
-    QString markup;
+    qsizetype first = 0; // its first and last token
+    qsizetype last = 0;
 };
+
+// One token of the body as the parser's tokenizer reads it.
+struct Token
+{
+    core::MarkupScan::Kind kind = core::MarkupScan::Kind::Text;
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QString name;       // a tag's, lower case
+    bool space = false; // text of white space only
+    bool blank = false; // text of white space and non-breaking spaces only
+    bool bookmarkAnchor = false; // an anchor with a number for its name and nothing else
+};
+
+bool blankText(QStringView t, bool nbsp)
+{
+    qsizetype i = 0;
+    while (i < t.size()) {
+        if (t[i].isSpace()) {
+            ++i;
+        } else if (nbsp && t.sliced(i).startsWith(u"&nbsp;")) {
+            i += 6;
+        } else if (nbsp && t.sliced(i).startsWith(u"&#160;")) {
+            i += 6;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 class Scanner
 {
@@ -53,100 +84,192 @@ public:
             c = char16_t(c + 2);
         open_ = QChar(c);
         close_ = QChar(char16_t(c + 1));
+        read();
     }
 
     QString placeholder(qsizetype i) const { return open_ + QString::number(i) + close_; }
 
-    // Replaces b_[from, to) by a placeholder for a new piece.
-    qsizetype keep(qsizetype from, qsizetype to, const QString& kind)
+    // The objects in body order: bookmarks, elements with content (outermost, one whose end tag is missing left as
+    // it stands), single pictures and embeds.
+    void keepObjects()
     {
-        pieces_.append({kind, b_.mid(from, to - from)});
-        const QString stand = placeholder(pieces_.size() - 1);
-        b_.replace(from, to - from, stand);
-        return from + stand.size();
-    }
-
-    void keepMatches(const QRegularExpression& re, const std::function<QString(const QRegularExpressionMatch&)>& kind)
-    {
-        qsizetype at = 0;
-        for (;;) {
-            const QRegularExpressionMatch m = re.match(b_, at);
-            if (!m.hasMatch())
-                return;
-            at = keep(m.capturedStart(), m.capturedEnd(), kind(m));
-        }
-    }
-
-    // Elements with content, outermost first; one whose end tag is missing is left as it stands.
-    void keepElements()
-    {
-        static const QRegularExpression start(
-            QStringLiteral("<(table|object|iframe|video|audio|svg|canvas)(?=[\\s>/])"),
-            QRegularExpression::CaseInsensitiveOption);
-        qsizetype at = 0;
-        for (;;) {
-            const QRegularExpressionMatch m = start.match(b_, at);
-            if (!m.hasMatch())
-                return;
-            const QString name = m.captured(1);
-            const QRegularExpression tag(QStringLiteral("<(/?)") + name + QStringLiteral("(?=[\\s>/])"),
-                                         QRegularExpression::CaseInsensitiveOption);
-            int depth = 1;
-            qsizetype end = -1;
-            for (auto it = tag.globalMatch(b_, m.capturedEnd()); it.hasNext() && end < 0;) {
-                const QRegularExpressionMatch t = it.next();
-                depth += t.captured(1).isEmpty() ? 1 : -1;
-                if (depth == 0) {
-                    const qsizetype gt = b_.indexOf(QLatin1Char('>'), t.capturedEnd());
-                    end = gt < 0 ? b_.size() : gt + 1;
+        static const QStringList elements = {QStringLiteral("table"), QStringLiteral("object"),
+                                             QStringLiteral("iframe"), QStringLiteral("video"),
+                                             QStringLiteral("audio"),  QStringLiteral("svg"),
+                                             QStringLiteral("math"),   QStringLiteral("canvas")};
+        const qsizetype n = tokens_.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const Token& t = tokens_[i];
+            if (t.kind != core::MarkupScan::Kind::StartTag)
+                continue;
+            // A bookmark's anchor and flag are one object: the bookmark keeps its place in the text.
+            if (t.bookmarkAnchor) {
+                const qsizetype close = nextSolid(i + 1, false);
+                const qsizetype flag = nextSolid(close + 1, false);
+                if (isTag(close, false, u"a") && isTag(flag, true, u"img") &&
+                    b_.sliced(tokens_[flag].from, tokens_[flag].to - tokens_[flag].from)
+                        .contains(QLatin1String("bookmark.gif"), Qt::CaseInsensitive)) {
+                    const qsizetype first = i;
+                    i = withImgEnd(flag);
+                    pieces_.append({kBookmark, first, i});
+                    continue;
                 }
             }
-            at = end < 0 ? m.capturedEnd() : keep(m.capturedStart(), end, kindOfTag(name));
+            if (elements.contains(t.name)) {
+                int depth = 1;
+                qsizetype end = i + 1;
+                for (; end < n; ++end) {
+                    const Token& e = tokens_[end];
+                    if (e.name == t.name && e.kind == core::MarkupScan::Kind::StartTag)
+                        ++depth;
+                    else if (e.name == t.name && e.kind == core::MarkupScan::Kind::EndTag && --depth == 0)
+                        break;
+                }
+                if (end < n) {
+                    pieces_.append({kindOfTag(t.name), i, end});
+                    i = end;
+                } else if (!exact_) {
+                    // Where the parser's reading of the rest cannot be told, the rest is one object.
+                    rest_ = i;
+                    return;
+                }
+                continue;
+            }
+            if (t.name == QLatin1String("img") || t.name == QLatin1String("embed")) {
+                const qsizetype last = t.name == QLatin1String("img") ? withImgEnd(i) : i;
+                pieces_.append({kindOfTag(t.name), i, last});
+                i = last;
+            }
         }
+        if (!exact_)
+            rest_ = n;
     }
 
     // An element that holds nothing but one kept object (and blanks) goes along with it: a centred picture stays
     // centred, a linked one linked.
     void absorbWrappers()
     {
-        const QString blanks = QStringLiteral("((?:\\s|&nbsp;|&#160;)*)");
-        const QRegularExpression wrapper(QStringLiteral("<([A-Za-z][A-Za-z0-9]*)\\b[^<>]*>") + blanks +
-                                             QRegularExpression::escape(QString(open_)) + QStringLiteral("(\\d+)") +
-                                             QRegularExpression::escape(QString(close_)) + blanks +
-                                             QStringLiteral("</\\1\\s*>"),
-                                         QRegularExpression::CaseInsensitiveOption);
-        for (;;) {
-            const QRegularExpressionMatch m = wrapper.match(b_);
-            if (!m.hasMatch())
-                return;
-            const qsizetype i = m.captured(3).toLongLong();
-            const qsizetype innerStart = m.capturedStart(2) - m.capturedStart();
-            const QString whole = m.captured();
-            const QString stand = placeholder(i);
-            const qsizetype standAt = whole.indexOf(stand, innerStart);
-            pieces_[i].markup = whole.left(standAt) + pieces_[i].markup + whole.mid(standAt + stand.size());
-            b_.replace(m.capturedStart(), m.capturedLength(), stand);
+        for (Piece& p : pieces_) {
+            for (;;) {
+                const qsizetype before = previousSolid(p.first - 1);
+                const qsizetype after = nextSolid(p.last + 1, true);
+                if (before < 0 || after >= tokens_.size() || !isTag(before, true, tokens_[before].name) ||
+                    !isTag(after, false, tokens_[before].name) || inPiece(before) || inPiece(after))
+                    break;
+                p.first = before;
+                p.last = after;
+            }
         }
     }
 
+    // The body with each object replaced by its placeholder, and each object's markup.
+    QString bodyWithPlaceholders(QStringList& markup) const
+    {
+        QString out;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < pieces_.size(); ++i) {
+            const qsizetype start = tokens_[pieces_[i].first].from;
+            const qsizetype end = tokens_[pieces_[i].last].to;
+            out += QStringView(b_).sliced(from, start - from);
+            out += placeholder(i);
+            markup << b_.sliced(start, end - start);
+            from = end;
+        }
+        if (rest_ >= 0) {
+            const qsizetype start = rest_ < tokens_.size() ? tokens_[rest_].from : readTo_;
+            if (start < b_.size()) {
+                out += QStringView(b_).sliced(from, start - from);
+                out += placeholder(pieces_.size());
+                markup << b_.sliced(start);
+                return out;
+            }
+        }
+        out += QStringView(b_).sliced(from);
+        return out;
+    }
+
+    // Names of the tags outside the objects whose formatting plain text cannot hold, each once.
     QStringList formatting() const
     {
-        static const QRegularExpression tag(QStringLiteral("<!--[\\s\\S]*?-->|<(/?)([A-Za-z][A-Za-z0-9]*)"));
         QStringList names;
-        for (auto it = tag.globalMatch(b_); it.hasNext();) {
-            const QString name = it.next().captured(2).toLower();
-            if (!name.isEmpty() && !isLineStructure(name) && !names.contains(name))
-                names << name;
+        const qsizetype end = rest_ >= 0 ? rest_ : tokens_.size();
+        for (qsizetype i = 0; i < end; ++i) {
+            const Token& t = tokens_[i];
+            if ((t.kind == core::MarkupScan::Kind::StartTag || t.kind == core::MarkupScan::Kind::EndTag) &&
+                !inPiece(i) && !isLineStructure(t.name) && !names.contains(t.name))
+                names << t.name;
         }
         return names;
     }
 
-    QString& body() { return b_; }
     const QList<Piece>& pieces() const { return pieces_; }
 
 private:
+    void read()
+    {
+        core::MarkupScan scan(b_);
+        core::MarkupScan::Token t;
+        while (scan.next(t)) {
+            Token k;
+            k.kind = t.kind;
+            k.from = t.from;
+            k.to = t.to;
+            if (t.kind == core::MarkupScan::Kind::StartTag || t.kind == core::MarkupScan::Kind::EndTag) {
+                k.name = t.name.toString().toLower();
+                const auto& attributes = scan.attributes();
+                k.bookmarkAnchor = t.kind == core::MarkupScan::Kind::StartTag && k.name == QLatin1String("a") &&
+                                   attributes.size() == 1 &&
+                                   core::MarkupScan::isNamed(attributes[0].name, QLatin1StringView("name")) &&
+                                   !attributes[0].value.isEmpty() &&
+                                   std::all_of(attributes[0].value.begin(), attributes[0].value.end(),
+                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
+            } else if (t.kind == core::MarkupScan::Kind::Text) {
+                const QStringView text = QStringView(b_).sliced(t.from, t.to - t.from);
+                k.space = blankText(text, false);
+                k.blank = blankText(text, true);
+            }
+            readTo_ = t.to;
+            tokens_.append(std::move(k));
+        }
+        exact_ = scan.exact();
+    }
+
+    bool isTag(qsizetype i, bool start, QStringView name) const
+    {
+        return i >= 0 && i < tokens_.size() &&
+               tokens_[i].kind == (start ? core::MarkupScan::Kind::StartTag : core::MarkupScan::Kind::EndTag) &&
+               tokens_[i].name == name;
+    }
+    // The first token from i on that is not blank text (white space only, or with non-breaking spaces).
+    qsizetype nextSolid(qsizetype i, bool nbsp) const
+    {
+        while (i < tokens_.size() && (nbsp ? tokens_[i].blank : tokens_[i].space))
+            ++i;
+        return i;
+    }
+    qsizetype previousSolid(qsizetype i) const
+    {
+        while (i >= 0 && tokens_[i].blank)
+            --i;
+        return i;
+    }
+    // A picture's tag with the "</img>" some pages close it with.
+    qsizetype withImgEnd(qsizetype i) const
+    {
+        const qsizetype end = nextSolid(i + 1, false);
+        return isTag(end, false, u"img") ? end : i;
+    }
+    bool inPiece(qsizetype i) const
+    {
+        return std::any_of(pieces_.cbegin(), pieces_.cend(), [i](const Piece& p) { return i >= p.first && i <= p.last; });
+    }
+
     QString b_;
     QChar open_, close_;
+    QList<Token> tokens_;
+    bool exact_ = true;
+    qsizetype readTo_ = 0; // where the scan stopped
+    qsizetype rest_ = -1;  // the token from which on the body is kept whole, where the scan could not tell
     QList<Piece> pieces_;
 };
 
@@ -156,19 +279,13 @@ WorkspaceText WorkspaceText::fromBody(const QString& body)
 {
     WorkspaceText out;
     Scanner scan(body);
-    // A bookmark's anchor and flag are one object: the bookmark keeps its place in the text.
-    static const QRegularExpression bookmark(
-        QStringLiteral("<a\\s+name=[\"']?\\d+[\"']?\\s*>\\s*</a>\\s*<img[^>]*bookmark\\.gif[^>]*>(?:\\s*</img\\s*>)?"),
-        QRegularExpression::CaseInsensitiveOption);
-    scan.keepMatches(bookmark, [](const QRegularExpressionMatch&) { return kBookmark; });
-    scan.keepElements();
-    static const QRegularExpression single(QStringLiteral("<(img|embed)(?=[\\s>/])[^>]*>(?:\\s*</img\\s*>)?"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    scan.keepMatches(single, [](const QRegularExpressionMatch& m) { return kindOfTag(m.captured(1)); });
+    scan.keepObjects();
     scan.absorbWrappers();
     out.formatting_ = scan.formatting();
+    QStringList markup;
+    const QString withPlaceholders = scan.bodyWithPlaceholders(markup);
 
-    QString text = core::HtmlToText(scan.body());
+    QString text = core::HtmlToText(withPlaceholders);
     // The page keeps spaces as non-breaking ones; the editor holds plain spaces.
     text.replace(QChar(0xA0), QLatin1Char(' '));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -192,11 +309,11 @@ WorkspaceText WorkspaceText::fromBody(const QString& body)
         }
     }
     QHash<QString, int> counts;
-    for (qsizetype i = 0; i < scan.pieces().size(); ++i) {
-        const Piece& p = scan.pieces()[i];
-        const QString mark = open + p.kind + QString::number(++counts[p.kind]) + close;
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        const QString kind = i < scan.pieces().size() ? scan.pieces()[i].kind : kObject;
+        const QString mark = open + kind + QString::number(++counts[kind]) + close;
         text.replace(scan.placeholder(i), mark);
-        out.kept_.append({mark, p.markup});
+        out.kept_.append({mark, markup[i]});
     }
     out.text_ = text;
     return out;

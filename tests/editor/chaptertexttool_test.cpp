@@ -1,10 +1,12 @@
 // Find, replace and clean-up over the chapters of a novel on a real data folder and database.
 #include "editor/chaptertexttool.h"
+#include "support/markupforms.h"
 #include "support/testfolders.h"
 
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/html/htmlcleanup.h"
+#include "core/html/markuptext.h"
 #include "core/messagesink.h"
 #include "core/text/charset.h"
 #include "core/storage/recordset.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -580,6 +583,72 @@ TEST_F(ChapterTextToolTest, PunctuationConversionsLeaveMarkupAlone)
     ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 1));
     for (const ChapterRow& row : rows)
         EXPECT_TRUE(text(row.id).contains(markup + "他说:\"好.\"&nbsp;&amp;&#12290;<br>end,")) << text(row.id).toStdString();
+}
+
+// The picture tools and the punctuation conversions over every markup form, in every stored form: they change the
+// pictures and the text a browser reads, and nothing else (no attribute, no comment, no textarea's tag).
+TEST_F(ChapterTextToolTest, PictureToolsAndConversionsInEveryMarkupFormAndEncodingTouchOnlyWhatABrowserShows)
+{
+    // Each tag's name and attributes, and the shown text, as the parser reads the page's body.
+    const auto bodyOf = [](const QString& page) {
+        const qsizetype from = page.indexOf("<!--BookContent Start-->") + 24;
+        return page.mid(from, page.indexOf("<!--BookContent End-->") - from);
+    };
+    const auto tagsOf = [](const QString& markup, bool withoutZoom = false) {
+        QStringList out;
+        for (const core::PageTag& tag : core::StartTags(markup)) {
+            QString t = tag.name;
+            for (const core::PageAttribute& a : tag.attributes)
+                if (!(withoutZoom && a.name == ChapterTextTool::zoomAttribute()))
+                    t += ' ' + a.name + '=' + a.value;
+            out << t;
+        }
+        return out;
+    };
+    const auto picturesIn = [](const QStringList& tags) {
+        return tags.filter(QRegularExpression("^img "));
+    };
+    const auto withoutPictures = [&](QStringList tags) {
+        tags.removeIf([](const QString& t) { return t.startsWith("img ") || t == "center"; });
+        return tags;
+    };
+    for (const auto& form : testsupport::markupforms::forms()) {
+        const QString body = "前言。" + testsupport::markupforms::asPictures(form) + "他说:\"好.\"";
+        const QStringList tags = tagsOf(body);
+        const QString shown = core::MarkupText(body);
+        for (const core::PageForm stored : {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le}) {
+            SCOPED_TRACE(form.name + QStringLiteral(" %1").arg(int(stored)).toStdString());
+            QList<ChapterRow> rows{add("一", QString())};
+            const ChapterRow& row = rows[0];
+            ASSERT_TRUE(core::WritePageFile(page("一", body), path(row.id), stored));
+            const auto stored_body = [&] { return bodyOf(core::ReadPageFile(path(row.id))); };
+
+            ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::CentrePictures));
+            QString now = stored_body();
+            EXPECT_EQ(core::MarkupText(now), shown);
+            EXPECT_EQ(withoutPictures(tagsOf(now)), withoutPictures(tags));
+            EXPECT_EQ(picturesIn(tagsOf(now)), picturesIn(tags));
+            EXPECT_EQ(tagsOf(now).count("center"), picturesIn(tags).size());
+
+            ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ZoomPictures));
+            now = stored_body();
+            EXPECT_EQ(core::MarkupText(now), shown);
+            EXPECT_EQ(picturesIn(tagsOf(now, true)), picturesIn(tags));
+            for (const QString& picture : picturesIn(tagsOf(now)))
+                EXPECT_TRUE(picture.contains(" data-pv-zoom=")) << qPrintable(picture);
+
+            ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::RemovePictures));
+            now = stored_body();
+            EXPECT_EQ(core::MarkupText(now), shown);
+            EXPECT_TRUE(picturesIn(tagsOf(now)).isEmpty());
+            EXPECT_EQ(withoutPictures(tagsOf(now)), withoutPictures(tags));
+
+            ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 2));
+            now = stored_body();
+            EXPECT_EQ(core::MarkupText(now), ChapterTextTool::toFullWidth(shown));
+            EXPECT_EQ(withoutPictures(tagsOf(now)), withoutPictures(tags));
+        }
+    }
 }
 
 TEST_F(ChapterTextToolTest, SmallPicturesRemoveOnlyTheTagAndOnlyFilesWhoseTagWent)

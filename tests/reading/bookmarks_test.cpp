@@ -5,6 +5,8 @@
 #include "core/storage/fileroutines.h"
 #include "reading/bookmarkmanager.h"
 #include "reading/bookmarkservice.h"
+#include "core/html/markuptext.h"
+#include "support/markupforms.h"
 #include "support/pageforms.h"
 
 #include <QDir>
@@ -92,6 +94,21 @@ TEST_F(Bookmarks, TextBookmarksNumberPerPageAndTouchOnlyTheContent)
     EXPECT_EQ(ctx->arrays.Bookmarks[0].url, QStringLiteral("000012/%1.htm").arg(id));
     EXPECT_EQ(ctx->arrays.Bookmarks[1].strPos, QStringLiteral("002"));
     EXPECT_EQ(sink.messages.last(), QStringLiteral("书签添加成功。"));
+}
+
+// The pane sends back what stands between the marker comments it finds; the page takes it there, not after marker
+// text in its title.
+TEST_F(Bookmarks, TheContentGoesBetweenTheMarkersABrowserReads)
+{
+    const QString head = "<html><head><title><!--BookContent Start-->旧<!--BookContent End--></title></head><body>";
+    core::WriteTextFile(head + "<!--BookContent Start-->萧炎看着药老<!--BookContent End--></body></html>",
+                        pagePath("000012", QString::number(id) + ".htm"));
+    BookmarkService service(*ctx);
+    BookmarkService::Pending p;
+    ASSERT_TRUE(service.begin(shown("萧炎"), p));
+    ASSERT_TRUE(service.finish(p, BookmarkService::placeholder() + "萧炎看着药老", true));
+    EXPECT_EQ(page(id), head + "<!--BookContent Start-->" + BookmarkService::anchorMarkup("001") +
+                            "萧炎看着药老<!--BookContent End--></body></html>");
 }
 
 TEST_F(Bookmarks, RefusalsLeaveEverythingAsItWas)
@@ -269,6 +286,43 @@ TEST(BookmarkAnchor, GoesBackBeforeItsPassageInTheNewText)
         page("萧炎" + a1 + "看着药老，别无他话。"));
     EXPECT_EQ(lost, QStringList{"002"});
     EXPECT_TRUE(core::BookmarkAnchors::placesIn(page("萧炎看着药老")).isEmpty());
+}
+
+// An anchor right before markup of any form goes back, in the rewritten page, where a browser shows it: a tag of its
+// own before the same passage, never inside a quoted value or a comment, whatever form the page is stored in. Marker
+// text in a textarea is no marker.
+TEST(BookmarkAnchor, GoesBackBeforeItsPassageInEveryMarkupFormAndEncoding)
+{
+    const QString a1 = core::BookmarkAnchors::markup("001");
+    auto page = [](const QString& body) {
+        return "<html><head><title>萧炎</title></head><body><textarea><!--BookContent Start-->框</textarea>"
+               "<!--BookContent Start-->" + body + "<!--BookContent End--><a href=Next.htm>萧炎看着药老</a></body></html>";
+    };
+    const auto anchorsIn = [](const QString& html) {
+        return testsupport::markupforms::valuesOf(html, QLatin1StringView("a"), QLatin1StringView("name"));
+    };
+    for (const auto& form : testsupport::markupforms::forms()) {
+        const QString before = page("前言。" + form.markup + "萧炎看着药老。" + a1 + form.markup + "心中一动。");
+        const QString after = page("新的前言！" + form.markup + "萧炎看着药老。" + form.markup + "心中一动。");
+        for (const core::PageForm stored : {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le}) {
+            SCOPED_TRACE(form.name + QStringLiteral(" %1").arg(int(stored)).toStdString());
+            const QString oldPage = core::DecodePage(core::EncodePage(before, stored));
+            const QString newPage = core::DecodePage(core::EncodePage(after, stored));
+            const auto places = core::BookmarkAnchors::placesIn(oldPage);
+            ASSERT_EQ(places.size(), 1);
+            EXPECT_TRUE(places[0].before.endsWith("萧炎看着药老。"));
+            EXPECT_TRUE(places[0].after.startsWith(QString(form.text).left(places[0].after.size())));
+            QStringList lost;
+            const QString placed = core::BookmarkAnchors::placeInto(newPage, places, &lost);
+            EXPECT_TRUE(lost.isEmpty());
+            EXPECT_EQ(anchorsIn(placed), anchorsIn(newPage) + QStringList{"001"});
+            EXPECT_EQ(core::MarkupText(placed), core::MarkupText(newPage));
+            const auto again = core::BookmarkAnchors::placesIn(placed);
+            ASSERT_EQ(again.size(), 1);
+            EXPECT_TRUE(again[0].before.endsWith("萧炎看着药老。"));
+            EXPECT_EQ(again[0].after, places[0].after);
+        }
+    }
 }
 
 TEST_F(Bookmarks, ManagerAppliesRemovalsOrderAndClear)

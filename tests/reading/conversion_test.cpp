@@ -11,9 +11,11 @@
 #include "core/html/htmlcleanup.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
+#include "support/markupforms.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -157,6 +159,25 @@ TEST_F(Conversion, TypesetLeavesForeignPagesAndStopAndBusyAreHonoured)
     EXPECT_EQ(sink.messages.last(), QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"));
     EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), before);
     window->bIsDownloading = false;
+}
+
+// The full text of a stored chapter is the text of its body as a browser reads it, whatever markup form the body
+// holds and whatever form the page is stored in.
+TEST(FullTextPageText, ChaptersInEveryMarkupFormAndEncodingGiveTheTextABrowserShows)
+{
+    for (const auto& form : testsupport::markupforms::forms()) {
+        QString charset;
+        const QString page = download::ChapterPageWriter::chapterPage(
+            download::PageTemplates::builtInChapterTemplate(), "天地" + form.markup + "玄黄", "第1章", "gb2312", charset);
+        for (const core::PageForm stored : {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le}) {
+            SCOPED_TRACE(form.name + QStringLiteral(" %1").arg(int(stored)).toStdString());
+            QString shown = FullTextPage::pageText(core::DecodePage(core::EncodePage(page, stored)));
+            shown.remove(QRegularExpression("\\s"));
+            // A textarea's value is a control's, which the text of a page (a browser's innerText) leaves out.
+            const bool control = form.markup.startsWith("<textarea>");
+            EXPECT_EQ(shown, "天地" + (control ? QStringLiteral("第六") : form.text) + "玄黄");
+        }
+    }
 }
 
 TEST_F(Conversion, FullTextPageEscapesTextAndAsksBeforeRemaking)

@@ -9,8 +9,11 @@
 // and the text it gives back are the row's. A writer puts it in, writes, parses what it wrote and compares.
 #pragma once
 
+#include "core/html/markuptext.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -96,6 +99,26 @@ inline QList<Form> forms()
          {{QStringLiteral("f14.html"), QStringLiteral("第十四")}},
          QStringLiteral("第十四")},
     };
+}
+
+// The values of an attribute of every tag of that name, as the parser reads the markup (both names lower case).
+inline QStringList valuesOf(const QString& markup, QLatin1StringView tagName, QLatin1StringView attribute)
+{
+    QStringList values;
+    for (const core::PageTag& tag : core::StartTags(markup))
+        if (const core::PageAttribute* a = tag.attribute(attribute); tag.name == tagName && a)
+            values << a->value;
+    return values;
+}
+
+// The form with its links made pictures: "<a href=x.html>" becomes "<img src=x.jpg>", so the pictures a browser
+// shows are the form's links (each address's ".html" as ".jpg").
+inline QString asPictures(const Form& form)
+{
+    QString m = form.markup;
+    m.replace(QStringLiteral("<a "), QStringLiteral("<img ")).replace(QStringLiteral("<A "), QStringLiteral("<IMG "));
+    m.replace(QStringLiteral("href"), QStringLiteral("src")).replace(QStringLiteral("HREF"), QStringLiteral("SRC"));
+    return m.replace(QStringLiteral(".html"), QStringLiteral(".jpg"));
 }
 
 } // namespace testsupport::markupforms

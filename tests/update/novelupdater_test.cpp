@@ -4,6 +4,7 @@
 #include "support/markupforms.h"
 #include "support/scopedhook.h"
 #include "update/contentslist.h"
+#include "update/listdigest.h"
 #include "update/updatefixture.h"
 
 #include <QCoreApplication>
@@ -788,4 +789,59 @@ TEST_F(NovelUpdaterTest, StoredChaptersReadAsideMatchTheWindowsRead)
     EXPECT_FALSE(
         update::LinkHarvester::ReadStoredAddressesAt(dir.file(QStringLiteral("none.mdb")), QStringLiteral("000031"))
             .ok);
+}
+
+// An update keeps a digest of the list with the novel; the next reads the unchanged head from it, and what is new
+// after it comes out as ever, from a GB page as the site sends it. A chapter removed from the head since is found
+// again: the digest no longer stands for the rows.
+TEST_F(NovelUpdaterTest, TheNextUpdateTakesTheUnchangedHeadFromTheDigestTheLastKept)
+{
+    const auto servePage = [&](int count) {
+        QString page = QStringLiteral("<html><head><meta charset=gbk></head><body><div id=list><dl>");
+        for (int i = 1; i <= count; ++i) {
+            if (i % 40 == 1)
+                page += QStringLiteral("<dt class=\"vcss\">第%1卷 风起</dt>\n").arg(i / 40 + 1);
+            page += QStringLiteral("<dd><a href=\"%1.html\">第%1章 山高水长</a></dd>\n").arg(i);
+        }
+        server.addBytes("/digest/list.htm", gbk(page + QStringLiteral("</dl></div></body></html>")));
+    };
+    const auto store = [&](int from, int to) {
+        ASSERT_TRUE(core::InTransaction(ctx->DBConnection, [&] {
+            for (int i = from; i <= to; ++i)
+                storeChapter("000033", u(QStringLiteral("/digest/%1.html").arg(i)), QStringLiteral("第%1章").arg(i), i);
+            return true;
+        }));
+    };
+    const auto digest = [&] {
+        return ListDigest::fromBytes(value(QStringLiteral("select Digest from book_listdigest where NovelID=?"),
+                                           {QStringLiteral("000033")})
+                                         .toByteArray());
+    };
+    const auto fresh = [&](int from, int to) {
+        QList<NewChapter> out;
+        for (int i = from; i <= to; ++i)
+            out.append({u(QStringLiteral("/digest/%1.html").arg(i)), QStringLiteral("第%1章 山高水长").arg(i),
+                        QStringLiteral("第%1卷 风起").arg((i - 1) / 40 + 1)});
+        return out;
+    };
+    addNovel("000033", u("/digest/list.htm"), QStringLiteral("<div id=list>"), QStringLiteral("</div>"));
+    store(1, 100);
+    servePage(105);
+    ASSERT_EQ(run("000033"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), fresh(101, 105));
+    ASSERT_TRUE(digest());
+    EXPECT_EQ(digest()->stored, 100);
+
+    store(101, 105);
+    servePage(110);
+    ASSERT_EQ(run("000033"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), fresh(106, 110));
+    ASSERT_TRUE(digest());
+    EXPECT_EQ(digest()->stored, 105);
+
+    exec(QStringLiteral("delete from book_novelcontent where NovelID='000033' and displayorder=7"));
+    ASSERT_EQ(run("000033"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), fresh(7, 7) + fresh(106, 110));
+    ASSERT_TRUE(digest());
+    EXPECT_EQ(digest()->stored, 6);
 }

@@ -1,5 +1,7 @@
 #include "core/data/bookmarkanchors.h"
 
+#include "core/html/markuptext.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,8 +13,6 @@ namespace core {
 
 namespace {
 
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 // Characters of text around an anchor that find its place again: a bookmark marks at most 20.
 constexpr int kPassage = 20;
 constexpr int kShortest = 4;
@@ -31,6 +31,9 @@ struct Glyph
     QChar c;
     qsizetype from;
     qsizetype to;
+    qsizetype owner; // where an anchor for it goes when it is a textarea's text, else -1
+    qsizetype before() const { return owner < 0 ? from : owner; }
+    qsizetype after() const { return owner < 0 ? to : owner; }
 };
 
 bool isBlank(QChar c)
@@ -55,67 +58,50 @@ QChar entityChar(QStringView name)
     return QChar(0xFFFC); // the same entity reads the same in either page
 }
 
-// Where the body stands: between the markers, else after the page's <body> tag (the whole text without one).
+// Where the body stands, as the parser reads the page: between the marker comments, else from where the body
+// begins (the whole text without one). A marker's text inside a textarea, a title or a comment is none.
 std::pair<qsizetype, qsizetype> bodySpan(const QString& page)
 {
-    const qsizetype start = page.indexOf(kStart);
-    const qsizetype end = start < 0 ? -1 : page.indexOf(kEnd, start + kStart.size());
-    if (end >= 0)
-        return {start + kStart.size(), end};
-    static const QRegularExpression body(QStringLiteral("<body\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = body.match(page);
-    return {m.hasMatch() ? m.capturedEnd() : 0, page.size()};
+    if (const std::optional<TextSpan> body = MarkedBody(page))
+        return {body->from, body->to};
+    return {page.size() - PageBody(page).size(), page.size()};
 }
 
-// The body's visible characters, blanks left out.
+// The body's visible characters, blanks left out: the text the parser reads, never a tag, a comment or what a
+// script, a style or a title holds.
 std::vector<Glyph> glyphsOf(const QString& page)
 {
     const auto [from, to] = bodySpan(page);
     std::vector<Glyph> out;
-    qsizetype i = from;
-    while (i < to) {
-        const QChar c = page[i];
-        if (c == u'<') {
-            if (QStringView(page).mid(i, 4) == QLatin1String("<!--")) {
-                const qsizetype close = page.indexOf(QStringLiteral("-->"), i + 4);
-                i = close < 0 || close >= to ? to : close + 3;
-                continue;
-            }
-            const qsizetype gt = page.indexOf(u'>', i);
-            qsizetype after = gt < 0 || gt >= to ? to : gt + 1;
-            // What a script or style holds is no text: its end tag is read as the next tag.
-            const QStringView tag = QStringView(page).mid(i + 1, after - i - 1);
-            for (const char* hidden : {"script", "style"}) {
-                const qsizetype n = qsizetype(qstrlen(hidden));
-                if (tag.startsWith(QLatin1String(hidden), Qt::CaseInsensitive) &&
-                    (tag.size() == n || !tag[n].isLetterOrNumber())) {
-                    const qsizetype close =
-                        page.indexOf(QStringLiteral("</") + QLatin1String(hidden), after, Qt::CaseInsensitive);
-                    after = close < 0 || close >= to ? to : close;
-                    break;
+    for (const ShownPiece& shown : ShownTextPieces(page)) {
+        const TextSpan& span = shown.span;
+        if (span.to <= from)
+            continue;
+        if (span.from >= to)
+            break;
+        const qsizetype end = std::min(span.to, to);
+        qsizetype i = std::max(span.from, from);
+        while (i < end) {
+            const QChar c = page[i];
+            if (c == u'&') {
+                // An entity: "&", a name or number of a few letters and digits, ";".
+                qsizetype semi = i + 1;
+                while (semi < end && semi - i <= 10 &&
+                       (page[semi].isLetterOrNumber() || (semi == i + 1 && page[semi] == u'#')) &&
+                       page[semi].unicode() < 0x80)
+                    ++semi;
+                if (semi < end && page[semi] == u';' && semi > i + 1) {
+                    const QChar decoded = entityChar(QStringView(page).mid(i + 1, semi - i - 1));
+                    if (!isBlank(decoded))
+                        out.push_back({decoded, i, semi + 1, shown.owner});
+                    i = semi + 1;
+                    continue;
                 }
             }
-            i = after;
-            continue;
+            if (!isBlank(c))
+                out.push_back({c, i, i + 1, shown.owner});
+            ++i;
         }
-        if (c == u'&') {
-            // An entity: "&", a name or number of a few letters and digits, ";".
-            qsizetype semi = i + 1;
-            while (semi < to && semi - i <= 10 &&
-                   (page[semi].isLetterOrNumber() || (semi == i + 1 && page[semi] == u'#')) &&
-                   page[semi].unicode() < 0x80)
-                ++semi;
-            if (semi < to && page[semi] == u';' && semi > i + 1) {
-                const QChar decoded = entityChar(QStringView(page).mid(i + 1, semi - i - 1));
-                if (!isBlank(decoded))
-                    out.push_back({decoded, i, semi + 1});
-                i = semi + 1;
-                continue;
-            }
-        }
-        if (!isBlank(c))
-            out.push_back({c, i, i + 1});
-        ++i;
     }
     return out;
 }
@@ -196,6 +182,11 @@ QList<BookmarkAnchors::Place> BookmarkAnchors::placesIn(const QString& page)
         if (m.capturedStart() >= to)
             break;
         // The first character after the anchor.
+        // An anchor's likeness that the page shows as text (in a textarea) is no anchor.
+        const auto first = std::lower_bound(glyphs.cbegin(), glyphs.cend(), m.capturedStart(),
+                                            [](const Glyph& g, qsizetype at) { return g.from < at; });
+        if (first != glyphs.cend() && first->from == m.capturedStart())
+            continue;
         const auto next = std::lower_bound(glyphs.cbegin(), glyphs.cend(), m.capturedEnd(),
                                            [](const Glyph& g, qsizetype at) { return g.from < at; });
         const qsizetype k = next - glyphs.cbegin();
@@ -223,7 +214,7 @@ QString BookmarkAnchors::placeInto(const QString& page, const QList<Place>& plac
         for (qsizetype n : lengthsOf(p.after.size())) {
             const qsizetype k = nearest(text, p.after.left(n), p.at);
             if (k >= 0) {
-                at = glyphs[size_t(k)].from;
+                at = glyphs[size_t(k)].before();
                 break;
             }
         }
@@ -232,7 +223,7 @@ QString BookmarkAnchors::placeInto(const QString& page, const QList<Place>& plac
                 const QString tail = p.before.right(n);
                 const qsizetype k = nearest(text, tail, p.at);
                 if (k >= 0) {
-                    at = glyphs[size_t(k + tail.size() - 1)].to;
+                    at = glyphs[size_t(k + tail.size() - 1)].after();
                     break;
                 }
             }

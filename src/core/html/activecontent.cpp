@@ -393,7 +393,7 @@ QString RemoveActiveContent(const QString& page, std::shared_ptr<const HtmlTree>
             if (read)
                 *read = tree;
             // The text as the parser read it: unchanged, unless the parser's guard against tag soup cut it.
-            if (pass == 0 && tree->utf8 == html.toUtf8())
+            if (pass == 0 && tree->cuts.empty())
                 return html;
             return charset::utf8Text(tree->utf8);
         }

@@ -51,6 +51,8 @@ public:
     // exact() is then false.
     bool next(Token& token);
     bool exact() const { return exact_; }
+    // Whether the text after the last token reads as it would on its own: plain data, no select or drawing open.
+    bool atRest() const { return exact_ && content_ == Content::Data && !inSelect_ && foreign_.isEmpty(); }
     // The attributes of the last tag, the first of each name only (as the parser keeps them).
     const std::vector<Attribute>& attributes() const { return attributes_; }
 

@@ -196,6 +196,7 @@ struct Piece
     QString text;     // the node's text as the parser read it; "\r\n" for a line break
     bool raw = false; // its source is read as written (xmp, plaintext)
     bool lineBreak = false;
+    qsizetype owner = -1; // the start of the tag of the element whose text it is, where no tag can stand in it
 };
 
 void appendPieces(QStringList& out, const QString& page, const QList<TextSpan>& spans, const QList<Piece>& pieces)
@@ -225,11 +226,13 @@ void appendPieces(QStringList& out, const QString& page, const QList<TextSpan>& 
     }
 }
 
-QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options)
+QList<Piece> piecesFromTree(const QString& page, const MarkupTextOptions& options)
 {
     const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
     std::vector<std::pair<size_t, size_t>> bytes;
     std::vector<std::pair<const GumboNode*, bool>> nodes; // each piece's node, and whether it is a line break
+    std::vector<std::pair<size_t, size_t>> owners;        // where the elements whose text holds no tag begin
+    std::vector<const GumboNode*> ownerNodes;
     walkTree(*tree, [&](const GumboNode* n) {
         if (isUnshown(n) || (options.leaveOutLinks && isHtml(n, GUMBO_TAG_A)))
             return false;
@@ -239,6 +242,11 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
                 nodes.push_back({n, false});
             }
             return false;
+        }
+        if (n->type == GUMBO_NODE_ELEMENT && holdsTextLikeMarkup(n->v.element.tag) && n->v.element.original_tag.data) {
+            const size_t at = tree->sourceOffset(n->v.element.original_tag.data);
+            owners.push_back({at, at});
+            ownerNodes.push_back(n);
         }
         if (options.lineBreaks && (isHtml(n, GUMBO_TAG_BR) || isHtml(n, GUMBO_TAG_P))) {
             const size_t at = tree->sourceOffset(tree->utf8.constData() + n->v.element.start_pos.offset);
@@ -257,6 +265,7 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
     for (size_t i : order)
         sorted.push_back(bytes[i]);
     const QList<TextSpan> at = toPositions(page, sorted);
+    const QList<TextSpan> ownerAt = toPositions(page, owners); // in tree order, which is source order for these
     QList<Piece> pieces;
     pieces.reserve(at.size());
     for (size_t k = 0; k < order.size(); ++k) {
@@ -270,12 +279,13 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
         } else {
             p.text = QString::fromUtf8(n->v.text.text);
             p.raw = n->parent && (isHtml(n->parent, GUMBO_TAG_XMP) || isHtml(n->parent, GUMBO_TAG_PLAINTEXT));
+            const auto owner = std::find(ownerNodes.cbegin(), ownerNodes.cend(), n->parent);
+            if (owner != ownerNodes.cend())
+                p.owner = ownerAt[owner - ownerNodes.cbegin()].from;
         }
         pieces.append(std::move(p));
     }
-    QStringList out(spans.size());
-    appendPieces(out, page, spans, pieces);
-    return out;
+    return pieces;
 }
 
 } // namespace
@@ -580,11 +590,12 @@ QString PageBody(const QString& page)
     return page.sliced(toPositions(page, {{start, start}}).front().from);
 }
 
-QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options)
+namespace {
+
+// The page's text pieces as the parser reads them up to `last`, in page order: by the tokenizer's scan, else by the
+// tree.
+QList<Piece> shownPieces(const QString& page, qsizetype last, const MarkupTextOptions& options)
 {
-    QStringList out(spans.size());
-    if (spans.isEmpty())
-        return out;
     MarkupScan scan(page);
     Token t;
     QList<Piece> pieces;
@@ -592,18 +603,21 @@ QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const
     bool link = false;    // inside a link
     bool unshown = false; // the next text is a script's, a style's, a title's …
     bool raw = false;     // the next text is read as written
-    const qsizetype last = spans.back().to;
+    qsizetype owner = -1; // the next text is the element's that begins there
     while (scan.next(t) && t.from < last) {
         const bool unshownText = std::exchange(unshown, false);
         const bool rawText = std::exchange(raw, false);
+        const qsizetype textOwner = std::exchange(owner, -1);
         if (t.kind == Kind::Text) {
             if (!hidden && !unshownText && !(options.leaveOutLinks && link))
-                pieces.append({t.from, t.to, QString(), rawText, false});
+                pieces.append({t.from, t.to, QString(), rawText, false, textOwner});
             continue;
         }
         if (t.foreign || (t.kind != Kind::StartTag && t.kind != Kind::EndTag))
             continue;
         const bool start = t.kind == Kind::StartTag;
+        if (start && holdsTextLikeMarkup(t.name))
+            owner = t.from;
         if (holdsUnshownElements(t.name)) {
             if (start && !t.selfClosing)
                 ++hidden;
@@ -620,10 +634,27 @@ QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const
             pieces.append({t.from, t.from, QStringLiteral("\r\n"), false, true});
         }
     }
-    if (!scan.exact())
-        return markupTextsFromTree(page, spans, options);
-    appendPieces(out, page, spans, pieces);
+    return scan.exact() ? pieces : piecesFromTree(page, options);
+}
+
+} // namespace
+
+QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options)
+{
+    QStringList out(spans.size());
+    if (spans.isEmpty())
+        return out;
+    appendPieces(out, page, spans, shownPieces(page, spans.back().to, options));
     return out;
+}
+
+QList<ShownPiece> ShownTextPieces(const QString& page)
+{
+    QList<ShownPiece> spans;
+    for (const Piece& p : shownPieces(page, page.size(), {}))
+        if (p.from < p.to)
+            spans.append({{p.from, p.to}, p.owner});
+    return spans;
 }
 
 namespace {
@@ -651,6 +682,141 @@ QString MarkupText(const QString& piece, const MarkupTextOptions& options)
 QString FirstHref(const QString& piece)
 {
     return firstHref(beginsInsideTag(piece) ? QStringLiteral("<a ") + piece : piece, false);
+}
+
+const PageAttribute* PageTag::attribute(QLatin1StringView n) const
+{
+    for (const PageAttribute& a : attributes)
+        if (a.name == n)
+            return &a;
+    return nullptr;
+}
+
+QList<PageTag> StartTags(const QString& page)
+{
+    QList<PageTag> tags;
+    MarkupScan scan(page);
+    Token t;
+    const auto lower = [](QStringView v) {
+        QString s = v.toString();
+        for (QChar& c : s)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return s;
+    };
+    while (scan.next(t)) {
+        if (t.foreign || t.kind != Kind::StartTag)
+            continue;
+        PageTag tag;
+        tag.name = lower(t.name);
+        tag.span = {t.from, t.to};
+        tag.selfClosing = t.selfClosing;
+        for (const MarkupScan::Attribute& a : scan.attributes()) {
+            const qsizetype at = a.value.data() ? qsizetype(a.value.data() - page.constData()) : t.to;
+            tag.attributes.append({lower(a.name), DecodeAttributeValue(a.value), {at, at + a.value.size()}});
+        }
+        tags.append(std::move(tag));
+    }
+    if (scan.exact())
+        return tags;
+    tags.clear();
+    // The tree's elements as written, each with its start tag's span and every attribute value's.
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
+    std::vector<std::pair<size_t, size_t>> bytes;
+    std::vector<const GumboNode*> nodes;
+    walkTree(*tree, [&](const GumboNode* n) {
+        if ((n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) ||
+            n->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+            return true;
+        const GumboElement& e = n->v.element;
+        if (!e.original_tag.data || e.original_tag.length == 0)
+            return true; // put in by the parser, not written
+        nodes.push_back(n);
+        bytes.push_back(sourceOf(*tree, e.original_tag));
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+            GumboStringPiece v = a->original_value;
+            // A valueless attribute (the parser points its value at its name): its value stands, empty, past its name.
+            if (!v.data || v.data < a->original_name.data + a->original_name.length)
+                v = {a->original_name.data + a->original_name.length, 0};
+            if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'')) {
+                ++v.data;
+                v.length -= 2;
+            }
+            bytes.push_back(sourceOf(*tree, v));
+        }
+        return true;
+    });
+    const QList<TextSpan> spans = toPositions(page, bytes);
+    qsizetype k = 0;
+    for (const GumboNode* n : nodes) {
+        const GumboElement& e = n->v.element;
+        PageTag tag;
+        if (n->type == GUMBO_NODE_TEMPLATE) {
+            tag.name = QStringLiteral("template");
+        } else if (e.tag != GUMBO_TAG_UNKNOWN) {
+            tag.name = QString::fromUtf8(gumbo_normalized_tagname(e.tag));
+        } else {
+            // The name as written: from past the "<" to the first blank, "/" or ">".
+            const QString written = QString::fromUtf8(e.original_tag.data, qsizetype(e.original_tag.length));
+            qsizetype end = 1;
+            while (end < written.size() && !written[end].isSpace() && written[end] != u'/' && written[end] != u'>')
+                ++end;
+            tag.name = lower(QStringView(written).mid(1, end - 1));
+        }
+        tag.span = spans[k++];
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+            tag.attributes.append({QString::fromUtf8(a->name), QString::fromUtf8(a->value), spans[k++]});
+        }
+        const QStringView written = QStringView(page).sliced(tag.span.from, tag.span.to - tag.span.from);
+        tag.selfClosing = written.endsWith(u"/>") &&
+                          std::none_of(tag.attributes.cbegin(), tag.attributes.cend(),
+                                       [&](const PageAttribute& a) { return a.span.to > tag.span.to - 2; });
+        tags.append(std::move(tag));
+    }
+    std::stable_sort(tags.begin(), tags.end(), [](const PageTag& a, const PageTag& b) { return a.span.from < b.span.from; });
+    return tags;
+}
+
+QList<TextSpan> CommentSpans(const QString& page)
+{
+    QList<TextSpan> spans;
+    // A comment begins with "<".
+    if (!page.contains(u'<'))
+        return spans;
+    MarkupScan scan(page, false);
+    Token t;
+    while (scan.next(t))
+        if (t.kind == Kind::Comment)
+            spans.append({t.from, t.to});
+    if (scan.exact())
+        return spans;
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
+    std::vector<std::pair<size_t, size_t>> bytes;
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (n->type == GUMBO_NODE_COMMENT && n->v.text.original_text.data)
+            bytes.push_back(sourceOf(*tree, n->v.text.original_text));
+        return true;
+    });
+    return toPositions(page, bytes);
+}
+
+std::optional<TextSpan> MarkedBody(const QString& page)
+{
+    static const QString start = QStringLiteral("<!--BookContent Start-->");
+    static const QString end = QStringLiteral("<!--BookContent End-->");
+    if (!page.contains(start))
+        return std::nullopt;
+    qsizetype from = -1;
+    for (const TextSpan& c : CommentSpans(page)) {
+        const QStringView comment = QStringView(page).sliced(c.from, c.to - c.from);
+        if (from < 0 && comment == start)
+            from = c.to;
+        else if (from >= 0 && comment == end)
+            return TextSpan{from, c.from};
+    }
+    return std::nullopt;
 }
 
 } // namespace core

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 
 namespace core {
@@ -41,6 +42,36 @@ QList<ScriptElement> ScriptElements(const QString& page);
 // value stays.
 QString MarkupAsParsed(const QString& text);
 
+struct PageAttribute
+{
+    QString name;  // lower case
+    QString value; // references decoded
+    TextSpan span; // the value as written, without its quotes
+};
+
+struct PageTag
+{
+    QString name; // lower case
+    TextSpan span;
+    QList<PageAttribute> attributes; // the first of each name, as the parser keeps them
+    bool selfClosing = false;        // ends in "/>" (not a "/" that ends an unquoted value)
+    // The attribute of that name (lower case), or null when the tag has none.
+    const PageAttribute* attribute(QLatin1StringView name) const;
+};
+
+// The page's HTML start tags as the parser reads them, in page order: none inside a comment, a script, a textarea or
+// a quoted value, and a ">" inside a quoted value does not end one.
+QList<PageTag> StartTags(const QString& page);
+
+// The page's comments as the parser reads them (a "<!--" inside a textarea, a script or a quoted value is none, and
+// one ends where the parser ends it), each from its "<" to past its end, in page order.
+QList<TextSpan> CommentSpans(const QString& page);
+
+// The part of a stored page between its text markers as the parser reads them: from past the first comment
+// "<!--BookContent Start-->" to the first "<!--BookContent End-->" comment after it. Marker text in a title, a
+// textarea or an attribute is none. Empty when the page has no such pair.
+std::optional<TextSpan> MarkedBody(const QString& page);
+
 // The href of the page's first base element that has one, references decoded; empty when there is none.
 QString FirstBaseHref(const QString& page);
 
@@ -69,6 +100,16 @@ struct MarkupTextOptions
 // show (script, style, title, iframe, noscript, template) left out. A stretch that begins or ends inside a tag or a
 // comment gives only the text within it.
 QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options = {});
+
+// Where the text the page shows stands, in page order: the text as MarkupTexts reads it, as spans of the page
+// (references not decoded), each with where the element begins whose text no tag can stand in (a textarea's, an
+// xmp's), -1 for any other.
+struct ShownPiece
+{
+    TextSpan span;
+    qsizetype owner = -1;
+};
+QList<ShownPiece> ShownTextPieces(const QString& page);
 
 // The same for a piece cut from a page without its context: a piece whose first ">" comes before its first "<"
 // begins inside a tag, whose rest is no text.

@@ -21,6 +21,8 @@ const char* const kFailedContentsTable = "CREATE TABLE IF NOT EXISTS book_failed
                                          "PRIMARY KEY, Reason TEXT, FailDate TEXT, FailTime TEXT)";
 const char* const kContentsBehindTable = "CREATE TABLE IF NOT EXISTS book_contentsbehind (NovelID TEXT COLLATE "
                                          "NOCASE PRIMARY KEY, Generation int, Reason TEXT)";
+const char* const kListDigestTable = "CREATE TABLE IF NOT EXISTS book_listdigest (NovelID TEXT COLLATE NOCASE "
+                                     "PRIMARY KEY, Digest BLOB)";
 const char* const kWriterTable = "create table book_Writer (id integer primary key autoincrement, NovelID varchar(6) "
                                  "not null collate nocase, topid int null, displayorder int not null, Title "
                                  "varchar(250) not null, iType int not null, url varchar(250) null, Remark text null)";
@@ -202,7 +204,7 @@ const Reference& reference()
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             for (const char* sql : {kSchemaSql, kShowTopTable, kFailedChapterTable, kFailedContentsTable,
-                                    kContentsBehindTable, kWriterTable})
+                                    kContentsBehindTable, kListDigestTable, kWriterTable})
                 sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
             sqlite3_stmt* stmt = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL", -1, &stmt,

@@ -20,6 +20,7 @@ extern const char* const kShowTopTable;       // the ranking links (reading)
 extern const char* const kFailedChapterTable; // failed chapters and their reasons (update)
 extern const char* const kFailedContentsTable; // contents pages that did not come, and why (update)
 extern const char* const kContentsBehindTable; // contents pages behind their chapter rows (runs, chapter commands)
+extern const char* const kListDigestTable;    // what the last update kept of each novel's contents list (update)
 extern const char* const kWriterTable;        // the writing workspace's notes (writer)
 
 // Whether a table made on demand is there yet: a look at the schema, not a statement that may write it.

@@ -56,6 +56,20 @@ struct SiteHosts
     QString CgiListDomain = QStringLiteral("cgilist.example");           // "." + domain + "/cgi-bin/"
     QString OpenNewChannelHost = QStringLiteral("book.opennew.example"); // host
     QString ShowChapterDomain = QStringLiteral("showchapter.example");   // "." + domain
+
+    // Every value above as one text: a contents page's list read under equal texts is read alike (a value added
+    // above belongs here too).
+    QString text() const
+    {
+        const QChar sep(0);
+        return QStringList{NoCacheHostSuffixes.join(sep), RedirectPatterns.join(sep), FeedRedirectPattern,
+                           QString::number(ScriptRedirectPatternIndex), TxtListHost, OwnScriptListHost,
+                           PrintListHost, SlashScriptHost, ReadBookDomain, SlashChapterLabelA, SlashChapterLabelB,
+                           RssPathHost, ReadMuluHost, CommentSkinHost, SeriesHost, SerializeHost, ShowAuthorHost,
+                           ChatForumHost, NotebookHost, PlayPageHost, ArticlePathHost, CgiListDomain,
+                           OpenNewChannelHost, ShowChapterDomain}
+            .join(QChar(1));
+    }
 };
 
 } // namespace update

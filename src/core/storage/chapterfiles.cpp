@@ -4,7 +4,7 @@
 
 #include "core/storage/fileroutines.h"
 #include "core/tasks/orderedwork.h"
-#include "core/text/regex.h"
+#include "core/html/markuptext.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,17 +81,16 @@ QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QStr
 
 QStringList PagePictureReferences(const QString& page, bool backgrounds)
 {
-    static const Regex tags(QStringLiteral("<([a-z][a-z0-9]*)\\b[^>]*>"));
-    static const Regex attribute(
-        QStringLiteral("\\s(src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
     QStringList names;
-    tags.forEachMatch(page, [&](const Regex::Match& tag) {
-        const bool picture = tag.capturedView(1).compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
-        attribute.forEachMatch(tag.capturedView(), [&](const Regex::Match& m) {
-            const bool background = m.capturedView(1).compare(QLatin1String("background"), Qt::CaseInsensitive) == 0;
-            if (background ? !backgrounds : !picture)
-                return true;
-            const QString name = (m.captured(2) + m.captured(3) + m.captured(4)).trimmed();
+    // Only what the parser reads as a tag: a picture named in a comment or a textarea is not shown, and a ">" in a
+    // quoted value before the name does not hide it.
+    for (const PageTag& tag : StartTags(page)) {
+        const bool picture = tag.name == QLatin1String("img");
+        for (const PageAttribute& a : tag.attributes) {
+            const bool background = a.name == QLatin1String("background");
+            if (background ? !backgrounds : !(picture && a.name == QLatin1String("src")))
+                continue;
+            const QString name = a.value.trimmed();
             const bool bare =
                 !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
                 std::none_of(name.cbegin(), name.cend(), [](QChar c) { return QStringView(u"/\\:?#").contains(c); }) &&
@@ -99,10 +98,8 @@ QStringList PagePictureReferences(const QString& page, bool backgrounds)
                 !name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
             if (bare)
                 names << name;
-            return true;
-        });
-        return true;
-    });
+        }
+    }
     return names;
 }
 

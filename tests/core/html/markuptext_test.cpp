@@ -174,3 +174,40 @@ TEST(MarkupText, TextOfStretchesAsThePageShowsIt)
 }
 
 } // namespace
+
+// Start tags, comments, shown text and the marked body, read by the scan and, where it cannot tell (a select holding
+// more than options, a CDATA section in a drawing), by the tree: both give the same answer.
+TEST(MarkupText, TagsCommentsAndTextAsTheParserReadsThemByScanAndByTree)
+{
+    const QString plain = "<!--><p title='a > b' Class=x>甲&amp;乙</p><!-- <img src=no.jpg> --!>"
+                          "<textarea><img src=no2.jpg></textarea><IMG SRC=\"p&amp;q.jpg\" alt/>"
+                          "<title><!--BookContent Start--></title><!--BookContent Start-->丙<!--BookContent End-->";
+    for (const QString& tail : {QString(), QStringLiteral("<select><option>丁</option><div>戊</div></select>"),
+                                QStringLiteral("<svg><![CDATA[己]]></svg>")}) {
+        const QString page = plain + tail;
+        SCOPED_TRACE(tail.toStdString());
+        const QList<core::PageTag> tags = core::StartTags(page);
+        QStringList read;
+        for (const core::PageTag& tag : tags) {
+            QString t = tag.name + (tag.selfClosing ? "/" : "");
+            for (const core::PageAttribute& a : tag.attributes)
+                t += ' ' + a.name + '=' + a.value + '@' + page.sliced(a.span.from, a.span.to - a.span.from);
+            read << t;
+            EXPECT_TRUE(page.sliced(tag.span.from).startsWith('<' + tag.name, Qt::CaseInsensitive)) << qPrintable(t);
+        }
+        EXPECT_EQ(read.mid(0, 4), QStringList({"p title=a > b@a > b class=x@x", "textarea",
+                                               "img/ src=p&q.jpg@p&amp;q.jpg alt=@", "title"}));
+        QStringList comments;
+        for (const core::TextSpan& c : core::CommentSpans(page))
+            comments << page.sliced(c.from, c.to - c.from);
+        EXPECT_EQ(comments.mid(0, 4), QStringList({"<!-->", "<!-- <img src=no.jpg> --!>", "<!--BookContent Start-->",
+                                                   "<!--BookContent End-->"}));
+        QString shown;
+        for (const core::ShownPiece& p : core::ShownTextPieces(page))
+            shown += page.sliced(p.span.from, p.span.to - p.span.from) + (p.owner >= 0 ? "#" : "");
+        EXPECT_TRUE(shown.startsWith("甲&amp;乙<img src=no2.jpg>#丙")) << qPrintable(shown);
+        const std::optional<core::TextSpan> body = core::MarkedBody(page);
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(page.sliced(body->from, body->to - body->from), "丙");
+    }
+}

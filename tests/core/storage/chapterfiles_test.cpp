@@ -1,5 +1,7 @@
 #include "core/storage/chapterfiles.h"
 #include "core/storage/fileroutines.h"
+#include "core/storage/pictureuse.h"
+#include "support/markupforms.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,10 @@ TEST(ChapterFiles, APageNamesThePicturesItShowsFromItsFolder)
         "<img data-src=\"x.jpg\" src=\"?q.jpg\"><img src=\"\"><a href=\"12.htm\">下一章</a><img src=\"13.htm\">");
     EXPECT_EQ(PagePictureNames(page), QStringList({"000001_5_0.jpg", "000002_9_1.gif", "000001_5b_0.png"}));
     EXPECT_TRUE(PagePictureNames(QString()).isEmpty());
+    // Where only the parser's tree tells how the rest reads (a select holding more than options, a CDATA section).
+    EXPECT_EQ(PagePictureNames(QStringLiteral("<select><option>甲</option><div>乙</div></select><!-- <img src=no.jpg> -->"
+                                              "<svg><![CDATA[<img src=no2.jpg>]]></svg><IMG alt='a>b' SRC=p.jpg>")),
+              QStringList{"p.jpg"});
     // One by one, as often as the page shows them; the backgrounds only when asked for.
     EXPECT_EQ(PagePictureReferences(page, false), QStringList({"000001_5_0.jpg", "000002_9_1.gif", "000001_5_0.jpg"}));
     EXPECT_EQ(PagePictureReferences(page, true),
@@ -29,6 +35,58 @@ TEST(ChapterFiles, APageNamesThePicturesItShowsFromItsFolder)
     EXPECT_EQ(ChapterPictureId("000001_5c_0.png", "000001"), 0);
     EXPECT_EQ(ChapterPictureId("000001_5b", "000001"), 0);
     EXPECT_EQ(ChapterPictureId("000002_5_0.png", "000001"), 0);
+}
+
+TEST(ChapterFiles, PagesInEveryMarkupFormAndEncodingShowThePicturesABrowserShows)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/000001";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList shown{"before.jpg", "after.jpg"};
+    QStringList all = shown;
+    qint64 id = 0;
+    for (const auto& form : testsupport::markupforms::forms()) {
+        SCOPED_TRACE(form.name);
+        const QString body = testsupport::markupforms::asPictures(form);
+        QStringList expected{"before.jpg"};
+        for (const auto& link : form.links)
+            if (!link.href.contains(u'?'))
+                expected << QString(link.href).replace(QStringLiteral(".html"), QStringLiteral(".jpg"));
+        expected << "after.jpg";
+        for (const PageForm pageForm : {PageForm::Gbk, PageForm::Utf8, PageForm::Utf16Le}) {
+            const QString page = QStringLiteral("<html><head><meta charset=\"%1\"><title>页</title></head><body>"
+                                                "<img src=\"before.jpg\">%2<img src=\"after.jpg\"></body></html>")
+                                     .arg(pageForm == PageForm::Gbk ? "gb2312" : pageForm == PageForm::Utf8 ? "utf-8"
+                                                                                                            : "utf-16",
+                                          body);
+            EXPECT_EQ(PagePictureNames(page), expected);
+            ASSERT_TRUE(WritePageFile(page, folder + QStringLiteral("/%1.htm").arg(++id), pageForm));
+        }
+        shown << expected;
+        for (qsizetype at = body.indexOf(QStringLiteral(".jpg")); at >= 0; at = body.indexOf(QStringLiteral(".jpg"), at + 1)) {
+            qsizetype from = at;
+            while (from > 0 && (body[from - 1].isLetterOrNumber()))
+                --from;
+            all << body.mid(from, at + 4 - from);
+        }
+    }
+    all.removeDuplicates();
+    shown.removeDuplicates();
+    for (const QString& name : all) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // What no page shows goes, and only that: a picture named in a comment, a textarea or a script is not shown.
+    QStringList gone = RemoveUnshownPictures(folder, all, PictureUse::read(folder));
+    QStringList unshown = all;
+    for (const QString& name : shown)
+        unshown.removeAll(name);
+    gone.sort();
+    unshown.sort();
+    EXPECT_EQ(gone, unshown);
+    EXPECT_TRUE(unshown.contains("no1.jpg") && unshown.contains("no5.jpg"));
+    for (const QString& name : shown)
+        EXPECT_TRUE(QFile::exists(folder + "/" + name)) << qPrintable(name);
 }
 
 TEST(ChapterFiles, AChaptersPicturesAreThoseItsPageShowsWhateverNovelTheyAreNamedFor)

@@ -62,6 +62,8 @@ void hangRenderer(QWebEnginePage& page)
 TEST(PageScript, AnAnswerComesOnceLaterAndNeverToAReceiverThatIsGone)
 {
     const auto page = loadedPage();
+    // A page holds objects of its owner's (a channel, helpers of the window).
+    (new QObject(page.get()))->setObjectName(QStringLiteral("helper"));
     QObject receiver;
     const auto heard = std::make_shared<Heard>();
     PageScript::ask(page.get(), QStringLiteral("6 * 7"), &receiver, noting(heard));
@@ -99,10 +101,16 @@ TEST(PageScript, AnAnswerThatNeverComesEndsAsNone)
     auto page = loadedPage();
     QObject receiver;
     hangRenderer(*page);
+    // Each question ends at its own time, a shorter one asked later first.
     const auto timedOut = std::make_shared<Heard>();
-    PageScript::ask(page.get(), QStringLiteral("1"), &receiver, noting(timedOut), 500);
+    const auto sooner = std::make_shared<Heard>();
+    PageScript::ask(page.get(), QStringLiteral("1"), &receiver, noting(timedOut), 1500);
+    PageScript::ask(page.get(), QStringLiteral("1.5"), &receiver, noting(sooner), 300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return sooner->times > 0; }, 60000));
+    EXPECT_EQ(timedOut->times, 0);
     ASSERT_TRUE(testsupport::waitFor([&] { return timedOut->times > 0; }, 60000));
     EXPECT_FALSE(timedOut->last.has_value());
+    EXPECT_FALSE(sooner->last.has_value());
 
     const auto ended = std::make_shared<Heard>();
     PageScript::ask(page.get(), QStringLiteral("2"), &receiver, noting(ended), 600000);
@@ -118,7 +126,7 @@ TEST(PageScript, AnAnswerThatNeverComesEndsAsNone)
     EXPECT_FALSE(dying->last.has_value());
     // Each question was answered once, whatever came after.
     testsupport::waitFor([] { return false; }, 200);
-    EXPECT_EQ(timedOut->times + ended->times + dying->times, 3);
+    EXPECT_EQ(timedOut->times + sooner->times + ended->times + dying->times, 4);
 }
 
 // The tests' own question: a wait that gives up leaves its continuation writing into state it owns, so the page's

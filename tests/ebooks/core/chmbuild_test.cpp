@@ -477,3 +477,34 @@ TEST_F(ChmBuildTest, VolumePagesFollowRunsOfVolumes)
     EXPECT_TRUE(wasStopped);
     EXPECT_FALSE(QFile::exists(home.file("chm/000007/vol1.htm")));
 }
+
+// A cover without a picture loses the picture's tag (and a link that holds only it) as the parser reads the page: a
+// quoted ">" does not end the tag, a tag in a comment is left alone.
+TEST(ChmProjectCover, WithoutAPictureItsTagGoesAsTheParserReadsIt)
+{
+    const struct
+    {
+        const char* page;
+        const char* filled;
+    } cases[] = {
+        {"<p>封面</p><img src=\"[[BookImg]]\" border=0><p>尾</p>", "<p>封面</p><p>尾</p>"},
+        {"甲<a href=\"[[BookImg]]\"> <IMG alt='a > b' SRC=\"[[BookImg]]\"> </a>乙", "甲乙"},
+        {"甲<!-- <img src=\"[[BookImg]]\"> --><img title=\"x>y\" src=[[BookImg]]>乙", "甲<!-- <img src=\"\"> -->乙"},
+        {"<center><a href=x.htm>目录</a><img src=\"[[BookImg]]\"></center>", "<center><a href=x.htm>目录</a></center>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ebooks::chmproject::FillPicture(QString::fromUtf8(c.page), QString()), QString::fromUtf8(c.filled))
+            << c.page;
+    EXPECT_EQ(ebooks::chmproject::FillPicture("<img src=\"[[BookImg]]\">", "c&d.jpg"), "<img src=\"c&amp;d.jpg\">");
+}
+
+// The links to chapters left out of a book go from its contents page as the parser reads them: a quoted ">" ends no
+// tag, a link in a comment stays, the others stay whole.
+TEST(ChmProjectCover, LinksToLeftOutChaptersGoAsTheParserReadsThem)
+{
+    const QString list = "<td><a title='第 > 章' href=\"12.htm\">第十二章</a></td><!-- <a href=12.htm>旧</a> -->"
+                         "<td><A HREF=13.htm>第十三章</A></td><td><a href='120.htm'>第一百二十章</a></td>";
+    EXPECT_EQ(ebooks::NovelChm::WithoutLinks(list, {ebooks::ChmChapter{12, "第十二章", ""}}),
+              "<td></td><!-- <a href=12.htm>旧</a> --><td><A HREF=13.htm>第十三章</A></td>"
+              "<td><a href='120.htm'>第一百二十章</a></td>");
+}

@@ -158,6 +158,23 @@ TEST(HelpBook, ContentsOfOtherHelpCompilers)
     EXPECT_EQ(topics[2].level, 0);
 }
 
+// A contents file read as a browser reads it: an entry inside a comment is none, a ">" in a quoted title ends no
+// tag, and an entry after an early-closed comment is one.
+TEST(HelpBook, ContentsReadAsTheParserReadsThem)
+{
+    const QString hhc = QStringLiteral(
+        "<UL><!-- <LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"旧\"></OBJECT> -->"
+        "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"甲 > 乙\"><param name=\"Local\" "
+        "value='a.htm'></OBJECT><!--><LI><OBJECT type=\"text/sitemap\"><param name=Name value=丙&lt;丁>"
+        "<param name=Local value=b.htm></OBJECT><!-- x --!><LI><OBJECT type=\"text/sitemap\">"
+        "<param name=\"Name\" value=\"戊\"><param name=\"Local\" value=\"c.htm\"></OBJECT><!-- 尾 --></UL>");
+    const QList<HelpBook::Topic> topics = HelpBook::ParseContents(hhc);
+    QStringList read;
+    for (const HelpBook::Topic& t : topics)
+        read << t.title + "|" + t.page;
+    EXPECT_EQ(read, QStringList({"甲 > 乙|a.htm", "丙<丁|b.htm", "戊|c.htm"}));
+}
+
 TEST(HelpBook, TheShippedFileWinsOverOneInTheDataFolder)
 {
     testsupport::TempDataDir dir;

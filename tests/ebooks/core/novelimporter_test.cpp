@@ -1,6 +1,7 @@
 // Help-file, folder and local-file imports on real files: help files compiled by chmcmd, a real database, the real
 // chapter and contents page writers.
 #include "ebooks/chmfixture.h"
+#include "ebooks/chmimportsource.h"
 #include "ebooks/novelimporter.h"
 
 #include "core/storage/fileroutines.h"
@@ -10,7 +11,9 @@
 #include "core/text/charset.h"
 #include "download/novelpagewriter.h"
 #include "ebooksdb.h"
+#include "core/html/markuptext.h"
 #include "support/byteforms.h"
+#include "support/markupforms.h"
 #include "support/nottext.h"
 
 #include <QDir>
@@ -313,6 +316,33 @@ TEST_F(NovelImporterTest, PagesOfTheFirstPagesFolderAreReadStraightFromTheHelpFi
     EXPECT_EQ(home.read("chm/000001/img/a.gif"), picture);
 }
 
+// Another compiler's contents file is read as a browser reads it: values unquoted or single-quoted, an entry after an
+// early-closed comment is one, an entry inside a comment is none; a page's tags likewise.
+TEST_F(NovelImporterTest, ContentsOfOtherCompilersGiveTheEntriesABrowserReads)
+{
+    const QString hhc = QStringLiteral(
+        "<HTML><BODY><UL>\r\n"
+        "<!-- <LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"旧\"><param name=\"Local\" "
+        "value=\"old.htm\"></OBJECT> -->\r\n"
+        "<LI><OBJECT type=\"text/sitemap\"><param name=Name value=一><param name=Local value=1.htm></OBJECT>\r\n"
+        "<LI><OBJECT type='text/sitemap'><param name='Name' value='二 &gt; 三'><param name='Local' value='2.htm'>"
+        "</OBJECT>\r\n<!--><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"四\">"
+        "<param name=\"Local\" value=\"3.htm\"></OBJECT>\r\n</UL></BODY></HTML>\r\n");
+    const QString chm = chmtest::build(home.file("src"), "others",
+                                       {{"1.htm", "<html><Link title='x > y' rel=stylesheet HREF=a.css>1</html>"},
+                                        {"2.htm", "<html>2</html>"},
+                                        {"3.htm", "<html>3</html>"},
+                                        {"old.htm", "<html>old</html>"},
+                                        {"a.css", "p{}"}},
+                                       hhc);
+    ASSERT_FALSE(chm.isEmpty());
+    const NovelImporter::Result r = importer().ImportChm(chm, "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(column("select Title from book_novelcontent order by Displayorder"), QStringList({"一", "二 > 三", "四"}));
+    // A style sheet linked after a quoted ">" comes along.
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/a.css")));
+}
+
 TEST_F(NovelImporterTest, HelpFileWithoutContentsButATempPageIsOneChapter)
 {
     const QString chm = chmtest::build(home.file("src"), "one", {{"temp.htm", "<html>正文</html>"}}, QString());
@@ -472,6 +502,47 @@ TEST(NovelImporterText, RelinkReplacesWholeAddressesOnly)
               "<a href=\"9.htm\">a</a><a href=12.htm>b</a><a href='9.htm'>c</a><p>2.htm</p><a href=\"2.html\">d</a>");
     EXPECT_EQ(NovelImporter::TitleOfFile("a.b.txt"), "a");
     EXPECT_EQ(NovelImporter::TitleOfFile("plain"), "plain");
+}
+
+// A page made ANSI declares so in the meta elements the parser reads, and nowhere else.
+TEST(NovelImporterText, AnAnsiPageDeclaresItsCharsetOnlyWhereThePageDeclaresIt)
+{
+    const QString page = "<html><head><meta charset=\"UTF-16LE\"><META http-equiv=Content-Type "
+                         "content='text/html; charset=unicode'><meta name=x content=\"charset=utf-16\"></head><body>"
+                         "<!-- <meta charset=utf-16> --><textarea><meta charset=utf-16></textarea>写 charset=utf-16 即可"
+                         "</body></html>";
+    EXPECT_EQ(ebooks::ChmImportSource::AnsiPage(page, "gb2312"),
+              "<html><head><meta charset=\"gb2312\"><META http-equiv=Content-Type "
+              "content='text/html; charset=gb2312'><meta name=x content=\"charset=gb2312\"></head><body>"
+              "<!-- <meta charset=utf-16> --><textarea><meta charset=utf-16></textarea>写 charset=utf-16 即可"
+              "</body></html>");
+}
+
+// An imported page's links are moved where a browser reads them, in every markup form: the links it shows follow their
+// pages, an address in a comment, a textarea or a script stays as written, and the text is unchanged.
+TEST(NovelImporterText, RelinkMovesTheLinksABrowserShowsInEveryMarkupForm)
+{
+    const auto links = [](const QString& html) {
+        return testsupport::markupforms::valuesOf(html, QLatin1StringView("a"), QLatin1StringView("href"));
+    };
+    for (const auto& form : testsupport::markupforms::forms()) {
+        SCOPED_TRACE(form.name);
+        QHash<QString, QString> moved;
+        QStringList expected;
+        for (const auto& link : form.links) {
+            moved.insert(link.href, "moved/" + link.href);
+            expected << "moved/" + link.href;
+        }
+        const QStringList unshownLinks{"no1.html", "no2.html", "no3.html", "no4.html", "no5.html"};
+        for (const QString& unshown : unshownLinks)
+            moved.insert(unshown, "moved/" + unshown);
+        const QString html = "<p>前</p>" + form.markup + "<p>后</p>";
+        const QString relinked = NovelImporter::Relink(html, moved);
+        EXPECT_EQ(links(relinked), expected);
+        EXPECT_EQ(core::MarkupText(relinked), core::MarkupText(html));
+        for (const QString& unshown : unshownLinks)
+            EXPECT_EQ(relinked.count(unshown), html.count(unshown)) << qPrintable(unshown);
+    }
 }
 
 // A text file is judged by what it holds, in a folder import and in 导入本地文件: a picture's bytes make a picture

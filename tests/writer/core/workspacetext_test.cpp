@@ -2,6 +2,11 @@
 // their marks stand, formatting that would be lost is named.
 #include "writer/workspacetext.h"
 
+#include "core/html/markuptext.h"
+#include "support/markupforms.h"
+
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using writer::WorkspaceText;
@@ -24,6 +29,9 @@ TEST(WorkspaceText, ObjectsBecomeMarksAndGoBackWhereTheMarksStand)
         // A table without its end tag stays as it is: plain text cannot keep it, and says so.
         {"<table><tr><td>x", "x", "table,tr,td"},
         {"<b>粗</b><font color=red>红</font><p>段</p><br>", "粗红\n\n段\n\n\n", "b,font"},
+        // Where only the parser's tree tells how the rest reads (a CDATA section in a drawing's text), the rest is one
+        // object, kept whole.
+        {"甲<img src=a.jpg>乙<math><mi><![CDATA[x]]></mi></math><b>丙</b>", "甲【图片1】乙【对象1】", ""},
         // Text that already reads like a mark: the marks take other brackets.
         {"【图片1】<img src=e.jpg>", "【图片1】〖图片1〗", ""},
     };
@@ -51,4 +59,32 @@ TEST(WorkspaceText, EditsAroundMarksMoveTheObjectsAlong)
               "新&nbsp;&lt;前&gt;<table><tr><td>【图片2】</td></tr></table><center><img src=a.jpg></center>&amp;后");
     EXPECT_EQ(shown.missingMarks("前【表格1】后"), QStringList{"【图片1】"});
     EXPECT_EQ(shown.withoutMarks("前【图片1】中"), "前中");
+}
+
+// Over every markup form: the box shows the text a browser shows, each picture a browser shows as its mark where it
+// stands, and a save of the unedited text gives the page back every picture.
+TEST(WorkspaceText, BodiesInEveryMarkupFormShowTheTextAndPicturesABrowserShows)
+{
+    const auto pictures = [](const QString& markup) {
+        return testsupport::markupforms::valuesOf(markup, QLatin1StringView("img"), QLatin1StringView("src"));
+    };
+    const QRegularExpression blanks("\\s");
+    for (const auto& form : testsupport::markupforms::forms()) {
+        SCOPED_TRACE(form.name);
+        const QString body = "前" + testsupport::markupforms::asPictures(form) + "后";
+        // The form's text with each picture's mark before its title; a textarea's value is a control's, no text.
+        QString expected = form.markup.startsWith("<textarea>") ? QStringLiteral("第六") : form.text;
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < form.links.size(); ++i) {
+            const QString title = QString(form.links[i].title).remove(blanks);
+            at = expected.indexOf(title, at);
+            ASSERT_GE(at, 0);
+            const QString mark = QStringLiteral("【图片%1】").arg(i + 1);
+            expected.insert(at, mark);
+            at += mark.size() + title.size();
+        }
+        const WorkspaceText shown = WorkspaceText::fromBody(body);
+        EXPECT_EQ(QString(shown.text()).remove(blanks), "前" + expected + "后");
+        EXPECT_EQ(pictures(shown.bodyFor(shown.text())), pictures(body));
+    }
 }
