@@ -383,7 +383,13 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
             return done == 40;
         },
         30000))
-        << done;
+        << done << " " << form.Web1->url().toString().toStdString() << "\n"
+        << testsupport::runScript(*form.Web1->page(),
+                                  QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                                 "'td[id^=downloadview]'),function(e){return e.innerHTML;}).join('|')"))
+               .toStdString()
+        << "\n"
+        << paneText(form).left(500).toStdString();
     expectEveryCell(form, 40, QStringLiteral("下载成功"));
     // The status bar shows the run's last text, and the novel's node its forty unread chapters.
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有40个新章节"));
