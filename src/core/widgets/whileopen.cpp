@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <utility>
@@ -36,20 +37,35 @@ void WhileOpen::giveBackOnce()
         giveBack_();
 }
 
+namespace {
+constexpr char kClosesAtTheEnd[] = "pelvoraClosesAtTheEnd";
+
+bool closesAtTheEnd(const QWidget* w)
+{
+    return w->property(kClosesAtTheEnd).toBool();
+}
+} // namespace
+
+void ClosesAtTheEnd(QWidget* window)
+{
+    window->setProperty(kClosesAtTheEnd, true);
+}
+
 bool CloseOtherWindows(const QWidget* mainWindow)
 {
     QList<QPointer<QWidget>> open;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != mainWindow && w->isVisible() && w->isWindow() && w->windowType() != Qt::ToolTip)
+        if (w != mainWindow && (w->isVisible() || closesAtTheEnd(w)) && w->isWindow() &&
+            w->windowType() != Qt::ToolTip)
             open << w;
     bool closed = true;
     for (const QPointer<QWidget>& w : std::as_const(open)) {
-        if (!w || !w->isVisible())
+        if (!w || !(w->isVisible() || closesAtTheEnd(w)))
             continue;
-        if (auto* dialog = qobject_cast<QDialog*>(w.data()); dialog && dialog->isModal())
+        if (auto* dialog = qobject_cast<QDialog*>(w.data()); dialog && dialog->isModal() && dialog->isVisible())
             dialog->reject();
-        else
-            w->close();
+        else if (w->close() && w)
+            w->setProperty(kClosesAtTheEnd, false); // it gave back: a later end has nothing to close
         closed = closed && (!w || !w->isVisible());
     }
     return closed;

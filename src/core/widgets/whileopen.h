@@ -33,8 +33,13 @@ private:
     bool taken_;
 };
 
-// Closes every other visible window of the program as its close box would, the modal ones as their 取消 does; the
-// main window does so as it ends. False when one stays open (it refused its close).
+// The window gives back what it took in its close event, shown or not (open but not yet shown, or hidden): the
+// program's end closes it too.
+void ClosesAtTheEnd(QWidget* window);
+
+// Closes every other visible window of the program as its close box would, the modal ones as their 取消 does, and
+// every window marked by ClosesAtTheEnd whether shown or not; the main window does so as it ends. False when one
+// stays open (it refused its close).
 bool CloseOtherWindows(const QWidget* mainWindow);
 
 } // namespace core::widgets

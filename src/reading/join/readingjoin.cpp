@@ -203,7 +203,7 @@ void ReadingJoin::mnuAllScreen_Click()
         }
         window_.CurNodeIndex = -1;
         reader_ = new frmView(ctx_, window_, hooks_.makePage, parent_);
-        reader_->showFullScreenWhenLoaded();
+        reader_->showFullScreenNow();
         return;
     }
     hooks_.setFullScreenLayout(true);

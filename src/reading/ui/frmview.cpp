@@ -3,6 +3,7 @@
 #include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/webscript/pageloads.h"
+#include "core/widgets/whileopen.h"
 #include "mainwindow/bookwindow.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/panebookmark.h"
@@ -13,12 +14,10 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
-#include <memory>
+#include <QWindow>
 
 namespace reading {
 
@@ -26,6 +25,8 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), ctx_(ctx), main_(main), reader_(main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its close writes the read marks: the program's end closes it also while it is not on screen.
+    core::widgets::ClosesAtTheEnd(this);
     Web1 = new QWebEngineView(this);
     // The browser's own menu never shows: right clicks open the reader's menu.
     Web1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -74,18 +75,16 @@ void frmView::showOverScreen()
     activateWindow();
 }
 
-void frmView::showFullScreenWhenLoaded()
+void frmView::showFullScreenNow()
 {
-    auto shown = std::make_shared<bool>(false);
-    auto show = [this, shown] {
-        if (*shown || reader_.isClosed())
-            return;
-        *shown = true;
-        showOverScreen();
-    };
-    connect(Web1, &QWebEngineView::loadFinished, this, show, Qt::SingleShotConnection);
-    // A page that never reports its end still gets a reader on screen.
-    QTimer::singleShot(5000, this, show);
+    showOverScreen();
+    connect(
+        Web1, &QWebEngineView::loadFinished, this,
+        [this] {
+            if (!reader_.isClosed() && !(isVisible() && windowHandle() && windowHandle()->isExposed()))
+                showOverScreen();
+        },
+        Qt::SingleShotConnection);
 }
 
 QMenu* frmView::buildMenu()

@@ -32,9 +32,10 @@ public:
     ~frmView() override;
 
     ReaderController& reader() { return reader_; }
-    // Shows the reader over the whole screen once its first page has loaded (or failed to): the browser's first
-    // page remakes the window's surface, and a window shown before that stays unmapped.
-    void showFullScreenWhenLoaded();
+    // Shows the reader over the whole screen at once: the engine may hold the first page of a window not yet shown
+    // until it shows, so a reader waiting for its page would come late. The browser's first page may remake the
+    // window's surface, so the reader is put back over the screen once that page is in if it is not there.
+    void showFullScreenNow();
     // Shows the reader over the whole screen of the main window, and brings it forward.
     void showOverScreen();
     QWebEngineView* Web1 = nullptr;

@@ -1095,21 +1095,20 @@ void WindowTour::tourReading()
     ctx->settings.bIsChmDefine = "1"; // the build asks for its settings first
     visit(cmd::mnuBook, "栏目000001", 0, "ebooks::frmChm");
     visit(cmd::extBooks, "栏目", 0, "ebooks::frmChmCollection");
-    // Its two 浏览 buttons share 浏览's key: Alt+B goes to one, again to the other, and round. Which one the first
-    // press takes is Qt's: it counts the presses of a shared key across the whole application.
+    // Its two 浏览 buttons share 浏览's key: Alt+B goes to one, again to the other, and round. Qt goes on from the
+    // button the program's last Alt+B reached, in whatever window it was pressed (an earlier case's tour of this
+    // dialog included), so the first press lands on either.
     visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm", [&](QDialog& d) {
         auto& unpack = static_cast<ebooks::frmChm2Htm&>(d);
         ASSERT_TRUE(testsupport::activate(&d));
-        QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_B, Qt::AltModifier);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return d.focusWidget() == unpack.cmdBrowse || d.focusWidget() == unpack.cmdPath; }, 5000))
-            << qPrintable(describe(d.focusWidget(), QString()));
-        QWidget* first = d.focusWidget();
-        QWidget* second = first == unpack.cmdBrowse ? unpack.cmdPath : unpack.cmdBrowse;
-        for (QWidget* expected : {second, first}) {
-            QTest::keyClick(d.focusWidget(), Qt::Key_B, Qt::AltModifier);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return d.focusWidget() == expected; }, 5000))
-                << qPrintable(describe(d.focusWidget(), QString()));
+        const QList<QWidget*> browse{unpack.cmdBrowse, unpack.cmdPath};
+        QWidget* before = nullptr;
+        for (int press = 0; press < 3; ++press) {
+            QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_B, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return browse.contains(d.focusWidget()) && d.focusWidget() != before; }, 5000))
+                << press << ' ' << qPrintable(describe(d.focusWidget(), QString()));
+            before = d.focusWidget();
         }
         EXPECT_TRUE(d.isVisible()) << "a shared key only moves the focus";
     });

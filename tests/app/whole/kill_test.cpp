@@ -31,13 +31,25 @@ protected:
         ASSERT_TRUE(db.exec("commit"));
     }
     QString listPage() { return core::DecodePage(home.read("chm/" + wholetest::kNovel + "/List.htm")); }
-    // Starts the program and kills it the moment the contents page's temporary file appears.
-    void runUntilTheContentsPageGoesOut()
+    // The novel's chapter rows in the library, asked on any thread (0 when the library cannot be read).
+    qint64 rowCount()
+    {
+        core::Database db;
+        core::Recordset rs;
+        if (!db.open(home.file("pim.mdb")) ||
+            !rs.open(db, "select count(*) from book_novelcontent where NovelID=?", {wholetest::kNovel}) || rs.atEnd())
+            return 0;
+        return rs.field(0).toLongLong();
+    }
+    // Starts the program and kills it the moment the contents page's temporary file appears once the run has added
+    // its rows (`rows` in all). A page an earlier kill left behind its rows is written again as the program starts,
+    // before the run adds any: that write goes out whole.
+    void runUntilTheContentsPageGoesOut(int rows)
     {
         SignalOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
         ASSERT_TRUE(killer.watching());
         start();
-        killer.arm(pid_t(program.processId()));
+        killer.arm(pid_t(program.processId()), [this, rows] { return rowCount() >= rows; });
         ASSERT_TRUE(waitForEnd(300000)) << "the contents page was not written";
         ASSERT_TRUE(killer.sent());
     }
@@ -108,7 +120,7 @@ TEST_F(KillTest, TheContentsPageIsWholeAfterAKillWhileItIsWritten)
 
     // Second run: more chapters, and the kill as the page goes out again.
     serveList(kStored + 2 * kNew);
-    ASSERT_NO_FATAL_FAILURE(runUntilTheContentsPageGoesOut());
+    ASSERT_NO_FATAL_FAILURE(runUntilTheContentsPageGoesOut(kStored + 2 * kNew));
     const QString page = listPage();
     EXPECT_TRUE(page.trimmed().endsWith("</html>", Qt::CaseInsensitive)) << page.right(200).toStdString();
     EXPECT_TRUE(page.contains(last));
@@ -144,7 +156,7 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
     for (int attempt = 0; attempt < kAttempts && !leftOff; ++attempt) {
         last += kNew;
         serveList(last);
-        ASSERT_NO_FATAL_FAILURE(runUntilTheContentsPageGoesOut());
+        ASSERT_NO_FATAL_FAILURE(runUntilTheContentsPageGoesOut(last));
         ASSERT_EQ(rows().size(), last) << "the rows come before the page";
         leftOff = !linked(last);
     }

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace wholetest {
 
@@ -41,9 +43,12 @@ public:
     SignalOnFile& operator=(const SignalOnFile&) = delete;
 
     bool watching() const { return fd_ >= 0; }
-    void arm(pid_t pid)
+    // `counts` (asked on the watching thread as each entry appears) leaves out the entries that appear while it says
+    // no: the work the signal is meant for has not come yet (a page written at start-up before the run's own).
+    void arm(pid_t pid, std::function<bool()> counts = {})
     {
         pid_ = pid;
+        counts_ = std::move(counts);
         thread_ = std::thread([this] { run(); });
     }
     bool sent() const { return sent_; }
@@ -63,6 +68,8 @@ private:
                 at += ssize_t(sizeof(inotify_event) + e->len);
                 if (e->len == 0 || !files_.match(QString::fromLocal8Bit(e->name)).hasMatch())
                     continue;
+                if (counts_ && !counts_())
+                    continue;
                 if (++seen == at_) {
                     // 0 (no program) would signal the whole group of the test run.
                     sent_ = pid_ > 0 && ::kill(pid_, signal_) == 0;
@@ -77,6 +84,7 @@ private:
     QRegularExpression files_;
     int signal_;
     pid_t pid_ = 0;
+    std::function<bool()> counts_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> sent_{false};

@@ -141,6 +141,24 @@ bool openLibrary(Database& db, const QTemporaryDir& dir, const QString& table)
     return db.create(dir.filePath(QStringLiteral("pim.mdb"))) && db.useWriteAheadLog() && db.exec(table).ok;
 }
 
+// Copies the whole log into the database on a thread of its own (a copy of the library's own may be under way: it
+// is waited for). False when the log could not be copied whole.
+bool copyLogWhole(const QString& path)
+{
+    bool whole = false;
+    std::thread([&] {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(own, 60000);
+            int logged = 0, copied = 0;
+            whole = sqlite3_wal_checkpoint_v2(own, "main", SQLITE_CHECKPOINT_FULL, &logged, &copied) == SQLITE_OK &&
+                    copied >= logged;
+        }
+        sqlite3_close_v2(own);
+    }).join();
+    return whole;
+}
+
 qint64 countOf(Database& db, const QString& table)
 {
     return scalar(db, QStringLiteral("select count(*) from ") + table).toLongLong();
@@ -180,6 +198,11 @@ TEST(WritesAside, ARunsCommitsAndTheLogsFlushesNeverRunOnTheWindowThread)
                                 .ok);
             } else {
                 ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("insert into t values(?, ?)"), {n, body}).ok) << n;
+            }
+            // Halfway, the log is copied whole while no commit comes, so the next commit begins it again: the library's
+            // own copies run beside the commits and may trail them all the way on a busy machine.
+            if (n == rows / 2) {
+                ASSERT_TRUE(copyLogWhole(dir.filePath(QStringLiteral("pim.mdb"))));
             }
             // What the window reads next holds the commit.
             if (n % 50 == 0)

@@ -1,5 +1,7 @@
 #include "core/widgets/windowhelpers.h"
+#include "core/widgets/whileopen.h"
 
+#include <QCloseEvent>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -64,4 +66,52 @@ TEST(WindowHelpers, HighlightPlaceholdersColoursSpans)
     HighlightPlaceholders(&open);
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(colourAt(open, i), QColor(Qt::black)) << i;
+}
+
+namespace {
+// A window that notes each close it is given.
+class NotedWindow : public QWidget
+{
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        event->accept();
+    }
+};
+} // namespace
+
+// The program's end closes every window on screen, and a window that gives back in its close whether or not it is on
+// screen: open but not yet shown, or hidden. A window given back is not closed again by a later end.
+TEST(WindowHelpers, TheProgramsEndClosesEveryWindowThatGivesBackShownOrNot)
+{
+    QWidget main;
+    const struct
+    {
+        const char* what;
+        bool marked;
+        int shows; // 0: never shown; 1: on screen; 2: shown, then hidden
+        int closes;
+    } cases[] = {
+        {"marked, never shown", true, 0, 1}, {"marked, on screen", true, 1, 1},  {"marked, hidden", true, 2, 1},
+        {"unmarked, never shown", false, 0, 0}, {"unmarked, on screen", false, 1, 1}, {"unmarked, hidden", false, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotedWindow window;
+        if (c.marked)
+            ClosesAtTheEnd(&window);
+        if (c.shows > 0)
+            window.show();
+        if (c.shows > 1)
+            window.hide();
+        EXPECT_TRUE(CloseOtherWindows(&main));
+        EXPECT_EQ(window.closes, c.closes);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(CloseOtherWindows(&main));
+        EXPECT_EQ(window.closes, c.closes);
+    }
 }

@@ -973,7 +973,6 @@ TEST_F(PersonPath, EveryWayAWindowClosesGivesBackWhatItTook)
         form->command(cmd::tbrWeb::AllScreen)->trigger();
         QPointer<reading::frmView> view = form->findChild<reading::frmView*>();
         ASSERT_NE(view, nullptr);
-        view->showOverScreen(); // as it shows once its first page is in
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 30000));
         view->reader().ShowNextChapter();
         ASSERT_EQ(readFlag(ids[1]), QStringLiteral("0"));

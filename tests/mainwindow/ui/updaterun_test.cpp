@@ -383,7 +383,13 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
             return done == 40;
         },
         30000))
-        << done;
+        << done << " " << form.Web1->url().toString().toStdString() << "\n"
+        << testsupport::runScript(*form.Web1->page(),
+                                  QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                                 "'td[id^=downloadview]'),function(e){return e.innerHTML;}).join('|')"))
+               .toStdString()
+        << "\n"
+        << paneText(form).left(500).toStdString();
     expectEveryCell(form, 40, QStringLiteral("下载成功"));
     // The status bar shows the run's last text, and the novel's node its forty unread chapters.
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有40个新章节"));
@@ -606,7 +612,8 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
         ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='0' where NovelID like ?",
                                      {idOf(round, 0).left(4) + "%"}));
         form.command(cmd::Toolbar1::AllReNew)->trigger();
-        ASSERT_TRUE(testsupport::waitForRuns());
+        ASSERT_TRUE(testsupport::waitForRuns()) << form.book().statusText(1).toStdString() << "\n"
+                                                << paneText(form).toStdString();
 
         const QString expected = QStringLiteral("更新失败的小说=失踪") + r + QStringLiteral(",空订阅") + r +
                                  (c.markerFault ? QStringLiteral("|更新完成但需要注意的小说=无标志") + r : QString()) +
@@ -618,7 +625,9 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
                   QStringLiteral("共有7个新章节；2本小说更新失败，") +
                       (c.markerFault ? QStringLiteral("有小说的标志需要检查，") : QString()) +
                       QStringLiteral("有章节的图片没有下载，有小说的目录页已移到新地址，双击此处查看"));
-        const QString text = paneText(form);
+        // The headings are in the page before its last parts have come in: its text is read once it is whole.
+        QString text;
+        (void)QTest::qWaitFor([&] { return !(text = paneText(form)).isEmpty(); }, 30000);
         EXPECT_TRUE(
             text.contains(QStringLiteral("空订阅%1\t目录页\t").arg(r) + update::UpdateRunner::noFeedItemsFailure()))
             << text.toStdString();

@@ -152,6 +152,10 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     EXPECT_FALSE(form->command(cmd::mnuAllScreen)->isChecked());
     auto* view = readFirstChapterFullScreen();
     ASSERT_TRUE(view);
+    // It shows as the command runs, before its page has begun to load: the engine holds the first page of a window
+    // not yet shown, so a reader waiting for its page came late.
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isFullScreen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 30000));
     EXPECT_EQ(view->Web1->url().query(), QStringLiteral("op=read"));
     // The reader is on screen, over the whole screen, once its page has loaded.
@@ -195,6 +199,7 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     form->command(cmd::mnuAllScreen)->trigger();
     auto* again = form->findChild<reading::frmView*>();
     ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->Web1->title() == QStringLiteral("第一章"); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(again); }, 30000));
     EXPECT_TRUE(coversScreen(again));
@@ -426,7 +431,7 @@ TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTi
     ASSERT_TRUE(view);
     EXPECT_FALSE(form->isFullScreenLayout());
     QPointer<reading::frmView> watch(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 30000));
+    ASSERT_TRUE(view->isVisible());
     ASSERT_TRUE(testsupport::activate(view));
     QTest::keyClick(view, Qt::Key_F11);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull() || !watch->isVisible(); }, 30000));
