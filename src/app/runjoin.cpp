@@ -383,7 +383,7 @@ void RunJoin::setElementInnerHtml(const QString& elementId, const QString& html)
 }
 
 namespace {
-// While a page comes in, cells are offered to it this often, for up to half a minute.
+// While a page comes in, cells are offered to it this often, for up to half a minute; then they wait for its load end.
 constexpr int kCellRetryMs = 50;
 constexpr int kMostCellRetries = 600;
 // The cells' script is short: an answer this late was lost in a navigation.
@@ -425,9 +425,14 @@ void RunJoin::flushCells()
             const bool set = in && in->toBool();
             // Shown again meanwhile: that page's text took every cell marked so far.
             const bool samePage = search == window_.paneLoadSearch();
-            if (!set && samePage && ++cellRetries_ <= kMostCellRetries)
+            if (set)
+                cellRetries_ = 0; // the page is in: a later wait has its own half minute
+            else if (samePage)
                 pendingCells_ = sent + pendingCells_; // later marks of a cell come after, and win
-            if (!pendingCells_.isEmpty())
+            if (pendingCells_.isEmpty())
+                return;
+            // A page slower than the retries still gets its cells: the end of its load offers them (paneLoaded).
+            if (set || ++cellRetries_ <= kMostCellRetries)
                 QTimer::singleShot(set ? 0 : kCellRetryMs, this, [this] { flushCells(); });
         },
         kCellAnswerMs);

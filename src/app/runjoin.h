@@ -120,7 +120,7 @@ private:
     std::unique_ptr<update::PartialUpdates> partial_;
     QString shownTitle_;
     QStringList pendingCells_;        // element id, inner HTML, ... for the progress page on screen
-    int cellRetries_ = 0;             // batches offered again since the page was shown
+    int cellRetries_ = 0;             // batches offered again since the page was shown or last took its cells
     bool cellsInFlight_ = false;      // a batch's script has not answered yet
     quint64 cellFlights_ = 0;         // the batch whose answer counts; a page shown anew ends the one before
     mutable bool emptyAsked_ = false; // the download list asked for a free pane before the pane's text was known
