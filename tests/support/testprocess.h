@@ -26,5 +26,5 @@ void watchCaseTimes();
 #define PELVORA_OWN_PROCESS_JOIN2(a, b) a##b
 #define PELVORA_OWN_PROCESS_JOIN(a, b) PELVORA_OWN_PROCESS_JOIN2(a, b)
 #define PELVORA_OWN_PROCESS(pattern)                                                                                   \
-    [[maybe_unused]] static const bool PELVORA_OWN_PROCESS_JOIN(pelvoraOwnProcess_, __LINE__) =                     \
+    [[maybe_unused]] static const bool PELVORA_OWN_PROCESS_JOIN(pelvoraOwnProcess_, __COUNTER__) =                     \
         ::testsupport::markOwnProcess(pattern)
