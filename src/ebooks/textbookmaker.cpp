@@ -6,6 +6,7 @@
 #include "core/storage/filesafety.h"
 #include "core/html/htmlcleanup.h"
 #include "core/html/htmldocument.h"
+#include "core/html/simplepage.h"
 #include "core/library/libraryfile.h"
 #include "core/messagesink.h"
 #include "core/library/novelqueries.h"
@@ -128,9 +129,16 @@ QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
     // The chapter's title and its text, never the words the template put around them (separators, navigation, a
     // footer of the user's style).
     if (const download::StoredChapterText::Span span = storedText_.find(page); span.found()) {
-        // The title element stands before the text: only that part is parsed for it.
-        const QList<core::HtmlElement> titles = core::HtmlDocument(page.left(span.from)).elementsByTagName("title");
-        const QString title = titles.isEmpty() ? QString() : core::TitleFromPage(titles.first().textContent()).trimmed();
+        // The title element stands before the text: only that part is read for it, and parsed where its head is
+        // not one our templates write.
+        const QString head = page.left(span.from);
+        QString titleText;
+        if (!core::SimplePageTitle(head, titleText)) {
+            const QList<core::HtmlElement> titles = core::HtmlDocument(head).elementsByTagName("title");
+            if (!titles.isEmpty())
+                titleText = titles.first().textContent();
+        }
+        const QString title = core::TitleFromPage(titleText).trimmed();
         return (title.isEmpty() ? QString() : title + kCrLf) +
                core::StripPageNoise(page.mid(span.from, span.to - span.from));
     }

@@ -3,6 +3,7 @@
 #include "core/html/innertext.h"
 #include "core/text/stringroutines.h"
 
+#include <optional>
 #include <vector>
 
 namespace core {
@@ -124,15 +125,7 @@ public:
 
     bool run(QString& text)
     {
-        // A lone surrogate is the parser's to mend; a pair is one character to both.
-        for (qsizetype i = 0; i < n_; ++i) {
-            const QChar c = s_[i];
-            if (c.unicode() == 0 || c.isLowSurrogate())
-                return false;
-            if (c.isHighSurrogate() && !(++i < n_ && s_[i].isLowSurrogate()))
-                return false;
-        }
-        if (!readHead() || !readBody())
+        if (!plainCharacters() || !readHead() || !readBody())
             return false;
         while (!open_.empty())
             pop();
@@ -140,7 +133,36 @@ public:
         return true;
     }
 
+    // The text of the first title element, when the head holds one and is read here up to it.
+    bool title(QString& text)
+    {
+        if (!plainCharacters())
+            return false;
+        readHead();
+        if (!title_.has_value())
+            return false;
+        // The parser reads every line end as a line feed, then the references.
+        text = title_->toString();
+        text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
+        if (text.contains(u'&'))
+            text = DecodeHtmlEntities(text);
+        return true;
+    }
+
 private:
+    // A lone surrogate is the parser's to mend, and a NUL; a pair is one character to both.
+    bool plainCharacters() const
+    {
+        for (qsizetype i = 0; i < n_; ++i) {
+            const QChar c = s_[i];
+            if (c.unicode() == 0 || c.isLowSurrogate())
+                return false;
+            if (c.isHighSurrogate() && !(++i < n_ && s_[i].isLowSurrogate()))
+                return false;
+        }
+        return true;
+    }
+
     bool at(QLatin1StringView w) const
     {
         return p_ + w.size() <= n_ && s_.mid(p_, w.size()).compare(w, Qt::CaseInsensitive) == 0;
@@ -259,7 +281,7 @@ private:
 
     // Skips the text of a title, style or script up to its end tag, and the end tag. A script that holds "<!--" is
     // the tokenizer's to judge: its end tag may not end it.
-    bool skipRawText(GumboTag tag, QLatin1StringView name)
+    bool skipRawText(GumboTag tag, QLatin1StringView name, QStringView* content = nullptr)
     {
         for (qsizetype q = s_.indexOf(u"</", p_); q >= 0; q = s_.indexOf(u"</", q + 2)) {
             const qsizetype after = q + 2 + name.size();
@@ -267,6 +289,8 @@ private:
                 (isTagSpace(s_[after]) || s_[after] == u'/' || s_[after] == u'>')) {
                 if (tag == GUMBO_TAG_SCRIPT && s_.mid(p_, q - p_).contains(u"<!--"))
                     return false;
+                if (content)
+                    *content = s_.mid(p_, q - p_);
                 p_ = q;
                 Tag t;
                 return readTag(t) && t.end && t.tag == tag;
@@ -275,7 +299,6 @@ private:
         return false;
     }
 
-    // Everything before the body start tag: a doctype, the html and head tags, metadata and comments.
     // The elements the parser does not take as the start of an implied body.
     static bool beforeBody(GumboTag tag)
     {
@@ -302,6 +325,7 @@ private:
         }
     }
 
+    // Everything before the body: a doctype, the html and head tags, metadata and comments.
     bool readHead()
     {
         skipSpace();
@@ -350,10 +374,14 @@ private:
             case GUMBO_TAG_LINK:
             case GUMBO_TAG_BASE:
                 break;
-            case GUMBO_TAG_TITLE:
-                if (!skipRawText(t.tag, QLatin1StringView("title")))
+            case GUMBO_TAG_TITLE: {
+                QStringView content;
+                if (!skipRawText(t.tag, QLatin1StringView("title"), &content))
                     return false;
+                if (!title_.has_value())
+                    title_ = content;
                 break;
+            }
             case GUMBO_TAG_STYLE:
                 if (!skipRawText(t.tag, QLatin1StringView("style")))
                     return false;
@@ -640,8 +668,14 @@ private:
                 continue;
             }
             Tag t;
-            if (!atTag() || !readTag(t))
+            if (p_ + 3 < n_ && (s_[p_ + 1] == u'b' || s_[p_ + 1] == u'B') &&
+                (s_[p_ + 2] == u'r' || s_[p_ + 2] == u'R') && s_[p_ + 3] == u'>') {
+                // A bare line break, most of a stored chapter's tags: its name needs no look-up.
+                p_ += 4;
+                t.tag = GUMBO_TAG_BR;
+            } else if (!atTag() || !readTag(t)) {
                 return false;
+            }
             if (t.end ? !endTag(t) : !startTag(t))
                 return false;
         }
@@ -685,6 +719,7 @@ private:
     qsizetype n_;
     const std::function<bool(const SimpleElement&)>& leftOut_;
     int suppressed_ = 0; // left-out elements open
+    std::optional<QStringView> title_; // the first title element's text as written
     qsizetype p_ = 0;
     bool dropLineFeed_ = false; // a line feed right after <pre> is no text
     std::vector<Open> open_;    // below the body
@@ -692,6 +727,11 @@ private:
 };
 
 } // namespace
+
+bool SimplePageTitle(const QString& html, QString& title)
+{
+    return Reader(html, {}).title(title);
+}
 
 bool SimplePageBodyText(const QString& html, QString& text, const std::function<bool(const SimpleElement&)>& leftOut)
 {

@@ -26,4 +26,9 @@ struct SimpleElement
 bool SimplePageBodyText(const QString& html, QString& text,
                         const std::function<bool(const SimpleElement&)>& leftOut = {});
 
+// Sets `title` to the text of the page's first <title> element as the parser reads it (its textContent) and returns
+// true, when that element stands in a head read as above; false (title untouched) otherwise, also for a page whose
+// head holds no title.
+bool SimplePageTitle(const QString& html, QString& title);
+
 } // namespace core

@@ -166,6 +166,34 @@ TEST(SimplePage, PagesOutsideTheSimpleFormAreLeftToTheParser)
     }
 }
 
+// A page's title is read without its tree where the head is simple, as the parser reads the first title element;
+// a head the parser must read, or one without a title, is left to it.
+TEST(SimplePage, TitlesReadAsTheParserReadsThem)
+{
+    const QStringList taken = {
+        page("<p>文"),
+        "<html><head><title>第一章\r\n 出山\r</title><title>二</title></head><body>文</body>",
+        "<!DOCTYPE html>\n<TITLE>&lt;b&gt;粗&#13;&#x4e00;&nbsp;&copy2 & <b>不是标签</b></TITLE >\n<body>",
+        "<meta charset=gbk><title></title>",
+        "<html><head><title>题</title><p>正文开始<!--BookContent Start-->",
+        "<head><script>if (a < b) x();</script><title>后</title></head>",
+    };
+    for (const QString& html : taken) {
+        QString title;
+        ASSERT_TRUE(SimplePageTitle(html, title)) << qPrintable(html);
+        const QList<HtmlElement> titles = HtmlDocument(html).elementsByTagName("title");
+        ASSERT_FALSE(titles.isEmpty()) << qPrintable(html);
+        EXPECT_EQ(title, titles.first().textContent()) << qPrintable(html);
+    }
+    for (const QString& html : {QString("<html><head></head><body><title>体中</title>"), QString("<p>文<title>题</title>"),
+                                QString("<noscript>x</noscript><title>题</title>"), QString("<title>无结束"),
+                                QString("<html><head><meta x></head>"), QString("<title>空") + QChar(0) + "</title>"}) {
+        QString title = "原样";
+        EXPECT_FALSE(SimplePageTitle(html, title)) << qPrintable(html);
+        EXPECT_EQ(title, "原样");
+    }
+}
+
 // Random pages of the pieces stored and hand-edited pages are made of, well and badly nested: whatever the simple
 // reader takes, it reads as the parser does, and it takes most of the well-nested ones.
 TEST(SimplePage, RandomPagesTakenReadAsTheParserReadsThem)
