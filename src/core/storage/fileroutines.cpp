@@ -447,8 +447,8 @@ bool WriteTextFile(const QString& text, const QString& path, charset::Unencodabl
 
 QString DeclaredPageCharset(const QString& html)
 {
-    const QList<CharsetDecision::Declaration> found = CharsetDecision::charsetDeclarations(html);
-    return found.isEmpty() ? QString() : found.first().label;
+    // The declaration is ASCII in every form a page is written in (an XML declaration's too).
+    return CharsetDecision::declaredCharset(QStringView(html).left(64 * 1024).toLatin1());
 }
 
 bool WriteHtmlPage(const QString& html, const QString& path, QString* error)
