@@ -2,6 +2,7 @@
 
 #include "core/html/activecontent.h"
 #include "core/html/chaptermarkup.h"
+#include "core/html/markuptext.h"
 #include "core/text/pagescript.h"
 #include "core/text/regex.h"
 #include "core/text/stringroutines.h"
@@ -36,11 +37,9 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html, std::shared_ptr<con
     options.stopRequested = stopRequested_;
     // A page of our own template: its stored body is the chapter.
     if (core::HasOwnStyleMarker(html)) {
-        const QString body = core::GetBetweenStrict(html, QStringLiteral("<!--BookContent Start-->"),
-                                                    QStringLiteral("<!--BookContent End-->"));
         // A site may carry the marker too: its body is still site text.
-        if (!body.isEmpty())
-            return core::RemoveActiveContent(body, read);
+        if (const std::optional<core::TextSpan> body = core::MarkedBody(html); body && body->to > body->from)
+            return core::RemoveActiveContent(html.sliced(body->from, body->to - body->from), read);
         // One written from a template without the body markers: its text without the template's navigation and
         // heading, its bookmark anchors kept.
         // The template's own line breaks around the text are no part of it.

@@ -1,5 +1,6 @@
 #include "download/storedchaptertext.h"
 
+#include "core/html/markuptext.h"
 #include "core/storage/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
@@ -10,8 +11,6 @@ namespace download {
 
 namespace {
 
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 const QString kContent = QStringLiteral("[[Content]]");
 const QString kTitle = QStringLiteral("[[title]]");
 
@@ -103,10 +102,8 @@ std::optional<StoredChapterText::Span> StoredChapterText::match(const QString& p
 
 StoredChapterText::Span StoredChapterText::find(const QString& page) const
 {
-    const qsizetype start = page.indexOf(kStart);
-    const qsizetype end = start < 0 ? -1 : page.indexOf(kEnd, start + kStart.size());
-    if (end >= 0)
-        return {start + kStart.size(), end, true};
+    if (const std::optional<core::TextSpan> body = core::MarkedBody(page))
+        return {body->from, body->to, true};
     std::optional<Span> best;
     qsizetype bestWeight = -1;
     for (const Frame& f : frames()) {

@@ -1,6 +1,7 @@
 #include "download/waitingrows.h"
 
 #include "core/html/chaptermarkup.h"
+#include "core/html/markuptext.h"
 #include "core/library/novelqueries.h"
 #include "core/library/ownschema.h"
 #include "core/programcontext.h"
@@ -27,9 +28,7 @@ struct Found
 // The page's body is whole when both markers stand in it, in order; its length is what the body shows.
 qint64 wholeLength(const QString& page)
 {
-    const QString start = QStringLiteral("<!--BookContent Start-->");
-    const qsizetype from = page.indexOf(start);
-    if (from < 0 || page.indexOf(QStringLiteral("<!--BookContent End-->"), from + start.size()) < 0)
+    if (!core::MarkedBody(page))
         return 0;
     return core::ShownLength(page);
 }

@@ -362,17 +362,13 @@ QStringList shownAddresses(const QString& text, QStringList* links = nullptr)
     return out;
 }
 
-// The text with every address it shows or links to (the attributes and forms above) whose whole value is a key of
-// `to` given that key's value; quotes and everything else stay as written.
-QString rewriteAddresses(const QString& text, const QHash<QString, QString>& to)
+// Style sheet text with every address its url() and @import give whose whole value is a key of `to` given that
+// key's value; quotes and everything else stay as written.
+QString rewriteStyleAddresses(QStringView css, const QHash<QString, QString>& to)
 {
-    if (to.isEmpty())
-        return text;
-    static const core::Regex address(
-        QStringLiteral("\\b(?:src|background|data|poster|href)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"
-                       "|url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))"
-                       "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
-    return address.replace(text, [&](const core::Regex::Match& m) -> QString {
+    static const core::Regex address(QStringLiteral("url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))"
+                                                    "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
+    return address.replace(css.toString(), [&](const core::Regex::Match& m) -> QString {
         for (int g = 1; g < m.groupCount(); ++g) {
             if (m.start(g) < 0)
                 continue;
@@ -386,6 +382,64 @@ QString rewriteAddresses(const QString& text, const QHash<QString, QString>& to)
     });
 }
 
+// Where a style element's text that begins at `from` ends: at its end tag, as the tokenizer ends raw text.
+qsizetype styleTextEnd(const QString& text, qsizetype from)
+{
+    for (qsizetype at = from; (at = text.indexOf(QLatin1StringView("</style"), at, Qt::CaseInsensitive)) >= 0; ++at) {
+        const qsizetype after = at + 7;
+        if (after >= text.size())
+            return at;
+        const QChar c = text[after];
+        if (c == u'>' || c == u'/' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f')
+            return at;
+    }
+    return text.size();
+}
+
+} // namespace
+
+// The page with every address its tags show or link to (src, background, data, poster, href, and url() and @import
+// in a style attribute or a <style> element) whose whole value as written is a key of `to` given that key's value;
+// quotes and everything else stay as written. What only looks like such an address (in a comment, a textarea, a
+// script, a quoted value or the text) stays.
+QString ChmImportSource::RewriteAddresses(const QString& page, const QHash<QString, QString>& to)
+{
+    if (to.isEmpty())
+        return page;
+    static const QList<QLatin1StringView> kAddresses{
+        QLatin1StringView("src"),    QLatin1StringView("background"), QLatin1StringView("data"),
+        QLatin1StringView("poster"), QLatin1StringView("href"),       QLatin1StringView("data-src"),
+        QLatin1StringView("style")};
+    QString out;
+    qsizetype copied = 0;
+    const auto splice = [&](qsizetype from, qsizetype end, const QString& with) {
+        if (with == QStringView(page).sliced(from, end - from))
+            return;
+        out.append(QStringView(page).sliced(copied, from - copied)).append(with);
+        copied = end;
+    };
+    for (const core::MarkupTag& tag : core::StartTags(page, {QLatin1StringView("style")}, kAddresses)) {
+        for (const core::MarkupAttribute& a : tag.attributes) {
+            const QStringView value = QStringView(page).sliced(a.value.from, a.value.to - a.value.from);
+            if (a.name == QLatin1String("style")) {
+                splice(a.value.from, a.value.to, rewriteStyleAddresses(value, to));
+            } else if (const auto it = to.constFind(value.toString()); it != to.constEnd() && !value.isEmpty()) {
+                splice(a.value.from, a.value.to, *it);
+            }
+        }
+        if (tag.name == QLatin1String("style") && tag.span.to >= copied) {
+            const qsizetype end = styleTextEnd(page, tag.span.to);
+            splice(tag.span.to, end, rewriteStyleAddresses(QStringView(page).sliced(tag.span.to, end - tag.span.to), to));
+        }
+    }
+    if (copied == 0)
+        return page;
+    out.append(QStringView(page).sliced(copied));
+    return out;
+}
+
+namespace {
+
 // A page's bytes with addresses rewritten, in the form the page was in; the bytes themselves when nothing changes.
 QByteArray rewritePage(const QByteArray& bytes, const QHash<QString, QString>& to)
 {
@@ -393,7 +447,7 @@ QByteArray rewritePage(const QByteArray& bytes, const QHash<QString, QString>& t
         return bytes;
     core::PageForm form = core::PageForm::Gbk;
     const QString text = core::DecodePage(bytes, &form);
-    const QString rewritten = rewriteAddresses(text, to);
+    const QString rewritten = ChmImportSource::RewriteAddresses(text, to);
     return rewritten == text ? bytes : core::EncodePageAsIs(rewritten, form);
 }
 
@@ -704,7 +758,7 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
             const QString css = core::CharsetDecision::readPlainText(f.bytes).text;
             r.read(book, path, out.name, shownAddresses(css), {}, false);
             if (!r.rewrites.isEmpty())
-                out.bytes = core::StyleSheetBytes(rewriteAddresses(css, r.rewrites));
+                out.bytes = core::StyleSheetBytes(rewriteStyleAddresses(css, r.rewrites));
         }
         out.chapterLinks = std::move(r.chapterLinks);
         keepAll(r.kept);

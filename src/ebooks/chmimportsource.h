@@ -7,6 +7,7 @@
 #include "ebooks/chmreader.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -75,6 +76,9 @@ struct ChmImportSource
     // A stored page's links to chapters made to lead to their files ("<id>.htm"): `ids` are the ids of the chapters
     // stored, by index; a link to a chapter not stored stays as it is (its page keeps its name).
     static QByteArray WithChapterLinks(const QByteArray& page, const QList<Link>& links, const QList<qint64>& ids);
+    // The page with each address its tags show or link to (and url() and @import in its style text) whose whole
+    // value, as written, is a key of `to` given that key's value; what only looks like one stays.
+    static QString RewriteAddresses(const QString& page, const QHash<QString, QString>& to);
 };
 
 } // namespace ebooks

@@ -1,6 +1,7 @@
 #include "editor/editcarrier.h"
 
 #include "core/html/markupedit.h"
+#include "core/html/markuptext.h"
 
 #include <QStringView>
 
@@ -119,12 +120,10 @@ QString reversed(QStringView text)
 // Where the body stands: after the first start marker up to the end marker that follows it; false without them.
 bool bodySpan(const QString& page, qsizetype& from, qsizetype& to)
 {
-    static const QString start = QStringLiteral("<!--BookContent Start-->");
-    static const QString end = QStringLiteral("<!--BookContent End-->");
-    const qsizetype at = page.indexOf(start, 0, Qt::CaseInsensitive);
-    to = at < 0 ? -1 : page.indexOf(end, at + start.size(), Qt::CaseInsensitive);
-    from = at + start.size();
-    return to >= 0;
+    const std::optional<core::TextSpan> body = core::MarkedBody(page);
+    from = body ? body->from : -1;
+    to = body ? body->to : -1;
+    return body.has_value();
 }
 
 QString withoutBlanks(QStringView text)

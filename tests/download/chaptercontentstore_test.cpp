@@ -1,6 +1,10 @@
 #include "storefixture.h"
 
 #include "core/html/htmlcleanup.h"
+#include "core/storage/fileroutines.h"
+#include "download/chaptercleaner.h"
+#include "download/storedchaptertext.h"
+#include "download/waitingrows.h"
 #include "support/dayspan.h"
 #include "update/pagedecoder.h"
 
@@ -489,4 +493,56 @@ TEST_F(ChapterContentStoreTest, SiteWorkaroundsCompleteTheText)
     qint64 plain = 0;
     ASSERT_TRUE(storePage(QStringLiteral("正文.hl.txt"), server.url("/readbook.asp?id=2"), QStringLiteral("t"), plain));
     EXPECT_TRUE(readGbk(chapterFile(plain)).contains(QStringLiteral("Start-->正文.hl.txt<!--")));
+}
+
+// A stored page whose title, a textarea or a quoted value holds the body markers' text: only the markers the parser
+// reads as comments bound the chapter, for the reader of stored pages, the cleaning of an own page and the start-up
+// pass that finishes rows whose page was written; in every form a page is stored in.
+TEST_F(ChapterContentStoreTest, MarkerTextInATitleTextareaOrValueIsNoBodyMarker)
+{
+    const struct
+    {
+        const char* name;
+        QString head;
+        QString body;
+        QString marked; // null: the page has no marked body
+        QString cleaned;
+    } pages[] = {
+        {"title holds both markers", "<title><!--BookContent Start-->假<!--BookContent End--></title>", "<p>正文</p>",
+         QString(), "<p>正文"},
+        {"title holds the start marker", "<title><!--BookContent Start-->假</title>",
+         "<h1>题</h1><!--BookContent Start-->正文<br>二<!--BookContent End-->", "正文<br>二", "正文<br>二"},
+        {"textarea holds the end marker", "<title>题</title>",
+         "<!--BookContent Start-->甲<textarea><!--BookContent End--></textarea>乙<!--BookContent End-->",
+         "甲<textarea><!--BookContent End--></textarea>乙", "甲<textarea><!--BookContent End--></textarea>乙"},
+        {"textarea holds both markers", "<title>题</title>",
+         "<textarea><!--BookContent Start-->框<!--BookContent End--></textarea>", QString(),
+         "&lt;!--BookContent Start--&gt;框&lt;!--BookContent End--&gt;"},
+        {"a quoted value holds the start marker", "<title>题</title>",
+         "<div title='<!--BookContent Start-->'><!--BookContent Start-->正文<!--BookContent End--></div>", "正文",
+         "正文"},
+    };
+    const download::StoredChapterText reader{QStringList()};
+    const download::ChapterCleaner cleaner;
+    QList<std::pair<qint64, bool>> rows;
+    int order = 0;
+    for (const core::PageForm form : {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le}) {
+        for (const auto& p : pages) {
+            SCOPED_TRACE(std::string(p.name) + " in form " + std::to_string(int(form)));
+            const QString page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" +
+                                 p.head + "</head><body><!--Pelvora样式-->" + p.body + "</body></html>";
+            const QByteArray bytes = core::EncodePage(page, form);
+            const QString stored = core::DecodePage(bytes);
+            EXPECT_EQ(reader.text(stored), p.marked);
+            EXPECT_EQ(reader.find(stored).marked, !p.marked.isNull());
+            EXPECT_EQ(cleaner.HtmlToCleanText(stored).toStdString(), p.cleaned.toStdString());
+            ++order;
+            const qint64 id = insertRow(QStringLiteral("第%1章").arg(order), QString(), order, QVariant());
+            data.write(chapterFile(id), bytes);
+            rows.append({id, !p.marked.isNull()});
+        }
+    }
+    download::StoreWaitingRowsWithPages(*ctx);
+    for (const auto& [id, marked] : rows)
+        EXPECT_EQ(column(id, "WordNums").isNull(), !marked) << id;
 }

@@ -103,6 +103,38 @@ TEST(EditCarrier, BlanksTheBrowserTidiedOutsideTheBodyComeBack)
         EXPECT_EQ(EditCarrier::keepOutsideBody(original, c.edited), c.expected) << c.what;
 }
 
+// Marker text in a title, a textarea or a quoted value bounds no body: the blanks around the real markers still come
+// back, and the body is the one between them.
+TEST(EditCarrier, MarkerTextInATitleTextareaOrValueBoundsNoBody)
+{
+    const struct
+    {
+        const char* what;
+        QString original;
+        QString edited;
+        QString expected;
+    } cases[] = {
+        {"title holds the start marker",
+         "<title><!--BookContent Start-->题</title>\r\n<div><!--BookContent Start-->正文<!--BookContent End-->\r\n</div>",
+         "<title><!--BookContent Start-->题</title><div><!--BookContent Start-->正文新<!--BookContent End--></div>",
+         "<title><!--BookContent Start-->题</title>\r\n<div><!--BookContent Start-->正文新<!--BookContent End-->\r\n</div>"},
+        {"textarea in the body holds the end marker",
+         "<div><!--BookContent Start-->甲<textarea><!--BookContent End--></textarea>乙<!--BookContent End-->\r\n</div>",
+         "<div><!--BookContent Start-->甲<textarea><!--BookContent End--></textarea>乙新<!--BookContent End--></div>",
+         "<div><!--BookContent Start-->甲<textarea><!--BookContent End--></textarea>乙新<!--BookContent End-->\r\n</div>"},
+        {"a quoted value holds the start marker",
+         "<div title='<!--BookContent Start-->'>\r\n<!--BookContent Start-->正文<!--BookContent End--></div>",
+         "<div title='<!--BookContent Start-->'><!--BookContent Start-->正文新<!--BookContent End--></div>",
+         "<div title='<!--BookContent Start-->'>\r\n<!--BookContent Start-->正文新<!--BookContent End--></div>"},
+        {"only a textarea holds the markers: taken as carried",
+         "<textarea><!--BookContent Start-->框<!--BookContent End--></textarea>\r\n<p>正文</p>",
+         "<textarea><!--BookContent Start-->框<!--BookContent End--></textarea><p>正文新</p>",
+         "<textarea><!--BookContent Start-->框<!--BookContent End--></textarea><p>正文新</p>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditCarrier::keepOutsideBody(c.original, c.edited), c.expected) << c.what;
+}
+
 namespace {
 
 // A stored chapter page as the program's template writes it, around a body.

@@ -447,10 +447,8 @@ bool WriteTextFile(const QString& text, const QString& path, charset::Unencodabl
 
 QString DeclaredPageCharset(const QString& html)
 {
-    // The declaration is ASCII in every form a page is written in; only the head is searched.
-    const QStringView view = QStringView(html).left(64 * 1024);
-    const qsizetype headEnd = IndexOfNoCase(view, u"</head");
-    return CharsetDecision::declaredCharset(view.left(headEnd >= 0 ? headEnd + 7 : 4096).toLatin1());
+    // The declaration is ASCII in every form a page is written in (an XML declaration's too).
+    return CharsetDecision::declaredCharset(QStringView(html).left(64 * 1024).toLatin1());
 }
 
 bool WriteHtmlPage(const QString& html, const QString& path, QString* error)
@@ -568,44 +566,17 @@ QLatin1StringView formLabel(PageForm form)
     return QLatin1StringView("gb2312");
 }
 
-bool isLabelChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_' ||
-           u == '.' || u == ':';
-}
-
 } // namespace
 
 QString PageDeclaringForm(const QString& text, PageForm form)
 {
-    const QStringView view = QStringView(text).left(64 * 1024);
-    const qsizetype headEnd = IndexOfNoCase(view, u"</head");
-    const qsizetype to = headEnd >= 0 ? headEnd : qMin(text.size(), qsizetype(4096));
     QString out;
     qsizetype copied = 0;
-    for (qsizetype meta = IndexOfNoCase(view.left(to), u"<meta"); meta >= 0;
-         meta = IndexOfNoCase(view.left(to), u"<meta", meta + 5)) {
-        qsizetype close = view.indexOf(QLatin1Char('>'), meta);
-        close = close < 0 || close > to ? to : close;
-        const qsizetype key = IndexOfNoCase(view.left(close), u"charset", meta + 5);
-        if (key < 0)
+    for (const CharsetDecision::Declaration& d : CharsetDecision::charsetDeclarations(text)) {
+        if (namesForm(d.label, form))
             continue;
-        qsizetype i = key + 7;
-        while (i < close && view[i].isSpace())
-            ++i;
-        if (i >= close || view[i] != QLatin1Char('='))
-            continue;
-        ++i;
-        while (i < close && (view[i].isSpace() || view[i] == QLatin1Char('"') || view[i] == QLatin1Char('\'')))
-            ++i;
-        qsizetype end = i;
-        while (end < close && isLabelChar(view[end]))
-            ++end;
-        if (end == i || namesForm(view.mid(i, end - i).toString(), form))
-            continue;
-        out.append(view.mid(copied, i - copied)).append(formLabel(form));
-        copied = end;
+        out.append(QStringView(text).mid(copied, d.from - copied)).append(formLabel(form));
+        copied = d.to;
     }
     if (copied == 0)
         return text;

@@ -27,7 +27,8 @@ bool IsUnicodeFile(const QString& path);
 // (reason in *error) when nothing was written.
 bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
 bool WriteTextFile(const QString& text, const QString& path, charset::Unencodable mode, QString* error = nullptr);
-// The charset a page declares in its head (`charset=` of a meta element), "" when it names none.
+// The charset a page declares in its head (`charset=` of a meta element, read as a browser's prescan reads the head:
+// none in a comment or an attribute value), "" when it names none.
 QString DeclaredPageCharset(const QString& html);
 // Creates or replaces a page in the charset it declares, characters that charset lacks as "&#NNNN;", so a browser
 // reads it as written (one declaring UTF-16 as UTF-16 LE with its mark); a page that declares no charset (or one
@@ -52,9 +53,9 @@ QString ReadPageFile(const QString& path, PageForm* form = nullptr);
 QByteArray EncodePage(const QString& text, PageForm form);
 // The text in the form, its declarations as they stand.
 QByteArray EncodePageAsIs(const QString& text, PageForm form);
-// The page with every charset its head's meta elements name made to name the form: "gb2312" for GBK (the GB family
-// stays as spelt), "utf-8" for UTF-8, "utf-16" for UTF-16 (big5 stays: the program's traditional pages are UTF-16
-// declared big5). A page that declares nothing stays so.
+// The page with every charset its head's meta elements name (those a browser's prescan reads) made to name the
+// form: "gb2312" for GBK (the GB family stays as spelt), "utf-8" for UTF-8, "utf-16" for UTF-16 (big5 stays: the
+// program's traditional pages are UTF-16 declared big5). A page that declares nothing stays so.
 QString PageDeclaringForm(const QString& text, PageForm form);
 bool WritePageFile(const QString& text, const QString& path, PageForm form, QString* error = nullptr);
 // A stored page as a command that rewrites or removes it needs it: whether it is there, its text and form as the

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -444,19 +446,170 @@ QString CharsetDecision::declaredCharset(const QByteArray& bytes)
         const qsizetype key = indexOfNoCase(view, "encoding", 0, to);
         if (key >= 0)
             declared = valueAfter(view, key + 8, to);
-    } else {
-        const qsizetype headEnd = indexOfNoCase(view, "</head", 0, kLongestHead);
-        const qsizetype to = headEnd >= 0 ? headEnd : qMin(view.size(), kShortHead);
-        for (qsizetype meta = indexOfNoCase(view, "<meta", 0, to); meta >= 0 && declared.isEmpty();
-             meta = indexOfNoCase(view, "<meta", meta + 5, to)) {
-            qsizetype close = view.indexOf('>', meta);
-            close = close < 0 || close > to ? to : close;
-            const qsizetype key = indexOfNoCase(view, "charset", meta + 5, close);
-            if (key >= 0)
-                declared = valueAfter(view, key + 7, close);
-        }
+    } else if (!view.isEmpty()) {
+        const QList<Declaration> found = charsetDeclarations(QString::fromLatin1(view.first(qMin(view.size(), kLongestHead))));
+        if (!found.isEmpty())
+            declared = found.first().label;
     }
     return declared;
+}
+
+namespace {
+
+bool isBlankUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '\f';
+}
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode() | 0x20;
+    return u >= 'a' && u <= 'z';
+}
+
+bool startsNoCase(QStringView text, qsizetype at, QLatin1StringView what)
+{
+    return text.size() - at >= what.size() && text.sliced(at, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+}
+
+struct PrescanAttribute
+{
+    QStringView name;
+    qsizetype from = 0; // the value, without its quotes
+    qsizetype to = 0;
+};
+
+// The attribute at `i` of a tag, as the prescan reads one; false at the tag's end (its ">" or the text's end).
+bool prescanAttribute(QStringView t, qsizetype& i, PrescanAttribute& a)
+{
+    const qsizetype n = t.size();
+    while (i < n && (isBlankUnit(t[i]) || t[i] == u'/'))
+        ++i;
+    if (i >= n || t[i] == u'>')
+        return false;
+    const qsizetype nameFrom = i;
+    if (t[i] == u'=')
+        ++i; // a leading "=" is part of the name
+    while (i < n && !isBlankUnit(t[i]) && t[i] != u'/' && t[i] != u'>' && t[i] != u'=')
+        ++i;
+    a.name = t.sliced(nameFrom, i - nameFrom);
+    a.from = a.to = i;
+    while (i < n && isBlankUnit(t[i]))
+        ++i;
+    if (i >= n || t[i] != u'=')
+        return true;
+    ++i;
+    while (i < n && isBlankUnit(t[i]))
+        ++i;
+    if (i < n && (t[i] == u'"' || t[i] == u'\'')) {
+        const QChar quote = t[i++];
+        a.from = i;
+        while (i < n && t[i] != quote)
+            ++i;
+        a.to = i;
+        if (i < n)
+            ++i;
+        return true;
+    }
+    a.from = i;
+    while (i < n && !isBlankUnit(t[i]) && t[i] != u'>')
+        ++i;
+    a.to = i;
+    return true;
+}
+
+// The label a charset attribute's value [from, to) holds: past blanks, its label characters.
+std::pair<qsizetype, qsizetype> labelIn(QStringView t, qsizetype from, qsizetype to)
+{
+    while (from < to && isBlankUnit(t[from]))
+        ++from;
+    qsizetype end = from;
+    while (end < to && t[end].unicode() < 0x80 && isLabelChar(char(t[end].unicode())))
+        ++end;
+    return {from, end};
+}
+
+// The label a content attribute's value [from, to) names after "charset=", as the prescan finds it; empty when none.
+std::pair<qsizetype, qsizetype> contentCharset(QStringView t, qsizetype from, qsizetype to)
+{
+    qsizetype i = from;
+    for (;;) {
+        const qsizetype key = t.sliced(i, to - i).indexOf(QLatin1StringView("charset"), 0, Qt::CaseInsensitive);
+        if (key < 0)
+            return {to, to};
+        i += key + 7;
+        while (i < to && isBlankUnit(t[i]))
+            ++i;
+        if (i < to && t[i] == u'=')
+            break;
+    }
+    ++i;
+    while (i < to && isBlankUnit(t[i]))
+        ++i;
+    if (i < to && (t[i] == u'"' || t[i] == u'\'')) {
+        const qsizetype close = t.sliced(i + 1, to - i - 1).indexOf(t[i]);
+        if (close < 0)
+            return {to, to};
+        return labelIn(t, i + 1, i + 1 + close);
+    }
+    return labelIn(t, i, to);
+}
+
+} // namespace
+
+QList<CharsetDecision::Declaration> CharsetDecision::charsetDeclarations(QStringView text)
+{
+    QList<Declaration> found;
+    const QStringView t = text.left(kLongestHead);
+    const qsizetype n = t.size();
+    bool headEnded = false;
+    qsizetype i = 0;
+    while (!headEnded && (i = t.indexOf(u'<', i)) >= 0) {
+        if (startsNoCase(t, i, QLatin1StringView("<!--"))) {
+            // The comment's "-->" may share its dashes with the "<!--".
+            const qsizetype end = t.indexOf(QLatin1StringView("-->"), i + 2);
+            i = end < 0 ? n : end + 3;
+        } else if (startsNoCase(t, i, QLatin1StringView("<meta")) && i + 5 < n &&
+                   (isBlankUnit(t[i + 5]) || t[i + 5] == u'/')) {
+            i += 5;
+            PrescanAttribute a;
+            std::optional<std::pair<qsizetype, qsizetype>> charset;
+            std::optional<std::pair<qsizetype, qsizetype>> content;
+            while (prescanAttribute(t, i, a)) {
+                if (!charset && a.name.compare(QLatin1StringView("charset"), Qt::CaseInsensitive) == 0)
+                    charset = std::pair{a.from, a.to};
+                else if (!content && a.name.compare(QLatin1StringView("content"), Qt::CaseInsensitive) == 0)
+                    content = std::pair{a.from, a.to};
+            }
+            const auto [from, to] = charset   ? labelIn(t, charset->first, charset->second)
+                                    : content ? contentCharset(t, content->first, content->second)
+                                              : std::pair{n, n};
+            if (to > from)
+                found.append({t.sliced(from, to - from).toString(), from, to});
+        } else if (i + 1 < n && (isAsciiLetter(t[i + 1]) ||
+                                 (t[i + 1] == u'/' && i + 2 < n && isAsciiLetter(t[i + 2])))) {
+            const bool end = t[i + 1] == u'/';
+            const qsizetype nameFrom = i + (end ? 2 : 1);
+            i = nameFrom;
+            while (i < n && !isBlankUnit(t[i]) && t[i] != u'>')
+                ++i;
+            const QStringView name = t.sliced(nameFrom, i - nameFrom);
+            headEnded = name.compare(QLatin1StringView(end ? "head" : "body"), Qt::CaseInsensitive) == 0;
+            PrescanAttribute a;
+            while (prescanAttribute(t, i, a)) {
+            }
+        } else if (startsNoCase(t, i, QLatin1StringView("<!")) || startsNoCase(t, i, QLatin1StringView("</")) ||
+                   startsNoCase(t, i, QLatin1StringView("<?"))) {
+            const qsizetype end = t.indexOf(u'>', i + 2);
+            i = end < 0 ? n : end + 1;
+        } else {
+            ++i;
+        }
+    }
+    if (!headEnded)
+        found.removeIf([](const Declaration& d) { return d.from >= kShortHead; });
+    return found;
 }
 
 CharsetReading CharsetDecision::readPlainText(const QByteArray& bytes)

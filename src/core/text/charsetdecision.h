@@ -38,6 +38,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QStringView>
 #include <QString>
 
 namespace core {
@@ -98,6 +100,18 @@ public:
     // The charset the document declares in its own bytes, as spelt there; empty when it declares none. (Reading
     // bytes, a declaration of UTF-16 counts as none: a page that names a charset in ASCII is no UTF-16 page.)
     static QString declaredCharset(const QByteArray& bytes);
+
+    // Where a page's text declares its charset, read as a browser's prescan reads it: each meta tag outside a comment
+    // (a ">" in a quoted value ends no tag) with a charset attribute, else a content attribute naming a charset
+    // ("text/html; charset=gbk"), up to the end of the head (within its first 4 KB when the scan meets neither a
+    // "</head>" nor a "<body>"), in page order. The first is the one that counts.
+    struct Declaration
+    {
+        QString label; // as spelt
+        qsizetype from = 0; // [from, to) of the label in the text
+        qsizetype to = 0;
+    };
+    static QList<Declaration> charsetDeclarations(QStringView text);
 
     // The rules above, for a reading of `good` characters beyond ASCII read whole and `broken` sequences.
     static bool breaksThroughout(qsizetype good, qsizetype broken);

@@ -174,6 +174,7 @@ TEST(TextFiles, APageNamesTheFormItIsWrittenIn)
         QString meta;
         PageForm form;
         QString declared; // what the written page declares
+        QString kept = {}; // markup that stands so in the written page
     } cases[] = {
         {gb, PageForm::Gbk, "gb2312"},
         {"<meta charset=GBK>", PageForm::Gbk, "GBK"},
@@ -185,6 +186,13 @@ TEST(TextFiles, APageNamesTheFormItIsWrittenIn)
         {gb, PageForm::Utf16Le, "utf-16"},
         {"<meta charset=big5>", PageForm::Utf16Le, "big5"},
         {"<script charset=gbk src=a.js></script>", PageForm::Utf8, ""},
+        // What a browser's prescan skips names nothing: a comment, one closed early, a quoted ">" before the tag's
+        // end, a tag's attribute value; the first meta after them counts.
+        {"<!-- <meta charset=big5> -->" + gb, PageForm::Utf8, "utf-8", "<!-- <meta charset=big5> -->"},
+        {"<!--><meta charset=big5>", PageForm::Utf8, "utf-8", "<!--><meta charset=utf-8>"},
+        {"<meta name='a>b' charset=big5>", PageForm::Gbk, "gb2312", "<meta name='a>b' charset=gb2312>"},
+        {"<link title='<meta charset=big5>'>" + gb, PageForm::Utf8, "utf-8", "<link title='<meta charset=big5>'>"},
+        {"<meta content='charset' charset=\"gbk\">", PageForm::Utf16Le, "utf-16", "content='charset' charset=\"utf-16\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meta.toStdString() + " " + std::to_string(int(c.form)));
@@ -193,6 +201,7 @@ TEST(TextFiles, APageNamesTheFormItIsWrittenIn)
         // Only the declaration changes: the same text elsewhere is text.
         EXPECT_EQ(written.count(QStringLiteral("charset=gb2312")), c.declared == "gb2312" ? 3 : 2);
         EXPECT_TRUE(written.endsWith(QStringLiteral("charset=gb2312 文字</body></html>")));
+        EXPECT_TRUE(written.contains(c.kept)) << written.toStdString();
     }
 }
 

@@ -205,6 +205,14 @@ TEST(CharsetDecision, TheDeclarationIsTheHeadsMetaOrTheXmlDeclaration)
         {"<?xml version=\"1.0\"?><MESSAGE>charset=utf-8", ""},
         {"<meta charset=utf-16>", "utf-16"},
         {"plain text naming charset=utf-8", ""},
+        // As a browser's prescan reads the head: a meta in a comment or an attribute value names nothing, a quoted
+        // ">" ends no tag, and a meta's own charset outranks its content's.
+        {"<head><!-- <meta charset=utf-8> --><meta charset=gbk>", "gbk"},
+        {"<head><!--><meta charset=gbk><!-- <meta charset=utf-8> -->", "gbk"},
+        {"<head><link title='<meta charset=utf-8>'><meta charset=gbk>", "gbk"},
+        {"<head><meta name='a>b' charset=gbk>", "gbk"},
+        {"<head><meta content='text/html; charset=utf-8' charset=gbk>", "gbk"},
+        {"<head></head><!-- x --><meta charset=gbk>", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CharsetDecision::declaredCharset(c.bytes), c.declared) << c.bytes.toStdString();

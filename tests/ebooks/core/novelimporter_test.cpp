@@ -545,6 +545,49 @@ TEST(NovelImporterText, RelinkMovesTheLinksABrowserShowsInEveryMarkupForm)
     }
 }
 
+// A help file's page has the addresses of the book's own files rewritten where a browser reads them, in every markup
+// form: in its tags' attributes and in the style text of a style attribute or a <style> element; the same address in
+// a comment, a textarea, a title, a script or the chapter's text stays, and the text is unchanged.
+TEST(NovelImporterText, HelpFileAddressesAreRewrittenOnlyWhereABrowserReadsThemInEveryMarkupForm)
+{
+    namespace mf = testsupport::markupforms;
+    const QStringList unshown{"no1.html", "no2.html", "no3.html", "no4.html", "no5.html", "no1.jpg", "no2.jpg",
+                              "no3.jpg",  "no4.jpg",  "no5.jpg",  "t.jpg",    "u.jpg"};
+    const QString tail = "<p>见 src=\"t.jpg\" 与 url(u.jpg)</p><div style=\"background: url('s.jpg')\">式</div>"
+                         "<style>p { background: url(\"c.jpg\") } @import 'i.css';</style>";
+    for (const auto& form : mf::forms()) {
+        for (const QString& markup : {form.markup, mf::asPictures(form)}) {
+            SCOPED_TRACE(std::string(form.name) + (markup == form.markup ? " as links" : " as pictures"));
+            QHash<QString, QString> moved{{"s.jpg", "x/s.jpg"}, {"c.jpg", "x/c.jpg"}, {"i.css", "x/i.css"}};
+            QStringList links, pictures;
+            for (const auto& link : form.links) {
+                // The book's files are named by the addresses as written.
+                const QString written = QString(link.href).replace("&", "&amp;");
+                const QString picture = QString(written).replace(".html", ".jpg");
+                moved.insert(written, "x/" + written);
+                moved.insert(picture, "x/" + picture);
+                links << "x/" + link.href;
+                pictures << "x/" + QString(link.href).replace(".html", ".jpg");
+            }
+            for (const QString& u : unshown)
+                moved.insert(u, "x/" + u);
+            const QString page = "<html><head><title>src=\"no1.jpg\"</title></head><body>" + markup + tail +
+                                 "</body></html>";
+            const QString rewritten = ebooks::ChmImportSource::RewriteAddresses(page, moved);
+            if (markup == form.markup)
+                EXPECT_EQ(mf::valuesOf(rewritten, QLatin1StringView("a"), QLatin1StringView("href")), links);
+            else
+                EXPECT_EQ(mf::valuesOf(rewritten, QLatin1StringView("img"), QLatin1StringView("src")), pictures);
+            EXPECT_EQ(core::MarkupText(rewritten), core::MarkupText(page));
+            for (const QString& u : unshown)
+                EXPECT_EQ(rewritten.count("x/" + u), 0) << qPrintable(u);
+            EXPECT_TRUE(rewritten.contains("<div style=\"background: url('x/s.jpg')\">")) << qPrintable(rewritten);
+            EXPECT_TRUE(rewritten.contains("url(\"x/c.jpg\") } @import 'x/i.css';</style>")) << qPrintable(rewritten);
+        }
+    }
+    EXPECT_EQ(ebooks::ChmImportSource::RewriteAddresses("<p>正文</p>", {{"a.jpg", "b.jpg"}}), "<p>正文</p>");
+}
+
 // A text file is judged by what it holds, in a folder import and in 导入本地文件: a picture's bytes make a picture
 // chapter; compressed or random bytes and NULs are left out and named with their reason; UTF-16 without a mark,
 // whatever it declares, is read as the text it is.
