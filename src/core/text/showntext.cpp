@@ -78,8 +78,14 @@ qsizetype tagEnd(QStringView t, qsizetype q, bool& closed)
 // The elements whose content HTML reads as written, up to their end tag: no reference in them is read.
 bool rawTextElement(QStringView name)
 {
-    for (const char* raw : {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"})
-        if (name.compare(QLatin1String(raw), Qt::CaseInsensitive) == 0)
+    // Every tag of a page is asked (a chapter's many <br> too): a name of another length is none of them.
+    if (name.size() < 3 || name.size() > 9)
+        return false;
+    for (const QLatin1StringView raw : {QLatin1StringView("script"), QLatin1StringView("style"),
+                                        QLatin1StringView("xmp"), QLatin1StringView("iframe"),
+                                        QLatin1StringView("noembed"), QLatin1StringView("noframes"),
+                                        QLatin1StringView("plaintext")})
+        if (name.size() == raw.size() && name.compare(raw, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
