@@ -3,7 +3,8 @@
 //   hundred), from the start of the run to its result page written, against `grep -c` of the word's bytes over the
 //   same files (target: within 1.5 x);
 // - Replace / SedInPlace: 替换 of a word every chapter holds, over all chapters, against `sed -i` on a copy of the
-//   same files (target: within 2 x). Both sides rewrite every page through a temporary file renamed into place.
+//   same files (target: within 1.0 x), each with its processor time beside it. Both sides rewrite every page
+//   through a temporary file renamed into place.
 // Each pair is run in turns, each figure the median of its side.
 // - FindFromTheClick / GrepCountBesideTheWindow: the same 查找 picked in the real window (查找替换 over 所有章节), from
 //   the click on 查找 to the result page shown in the pane (the pane's pixels, read off the display from outside,
@@ -47,6 +48,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
@@ -241,22 +243,52 @@ const BenchPair& findRuns()
     return p;
 }
 
-const BenchPair& replaceRuns()
+// The processor time (user and kernel) of a process's own threads, or of its ended children, in ms.
+double cpuMs(int who)
 {
-    static const BenchPair p = [] {
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Each side's time, and its processor time beside it (medians): on a disk other work keeps busy the times of both
+// sides swing tenfold, their processor time far less.
+struct ReplaceRuns
+{
+    BenchPair pair;
+    double oursCpuMs = 0;
+    double sedCpuMs = 0;
+};
+
+const ReplaceRuns& replaceRuns()
+{
+    static const ReplaceRuns r = [] {
         Library& l = library();
-        return RunInTurns(
+        QList<double> ours, sed;
+        ReplaceRuns runs;
+        runs.pair = RunInTurns(
             5,
-            [&l] {
+            [&l, &ours] {
                 restore(l.files);
-                return toolMs(editor::ChapterTextTool::Operation::ReplaceText, kReplaced, kReplacement);
+                const double before = cpuMs(RUSAGE_SELF);
+                const double ms = toolMs(editor::ChapterTextTool::Operation::ReplaceText, kReplaced, kReplacement);
+                ours << cpuMs(RUSAGE_SELF) - before;
+                return ms;
             },
-            [&l] {
+            [&l, &sed] {
                 restore(l.copies);
-                return sedMs();
+                const double before = cpuMs(RUSAGE_CHILDREN);
+                const double ms = sedMs();
+                sed << cpuMs(RUSAGE_CHILDREN) - before;
+                return ms;
             });
+        std::sort(ours.begin(), ours.end());
+        std::sort(sed.begin(), sed.end());
+        runs.oursCpuMs = ours.at(ours.size() / 2);
+        runs.sedCpuMs = sed.at(sed.size() / 2);
+        return runs;
     }();
-    return p;
+    return r;
 }
 
 void BM_Find(benchmark::State& st)
@@ -273,13 +305,15 @@ BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManual
 
 void BM_Replace(benchmark::State& st)
 {
-    ReportSide(st, replaceRuns().ours, "the replace failed");
+    ReportSide(st, replaceRuns().pair.ours, "the replace failed");
+    st.counters["cpu_ms"] = replaceRuns().oursCpuMs;
 }
 BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_SedInPlace(benchmark::State& st)
 {
-    ReportSide(st, replaceRuns().tool, "sed failed");
+    ReportSide(st, replaceRuns().pair.tool, "sed failed");
+    st.counters["cpu_ms"] = replaceRuns().sedCpuMs;
 }
 BENCHMARK(BM_SedInPlace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -303,7 +303,7 @@ const core::PageWordSearch& ChapterTextTool::wordSearch() const
 const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
 {
     wordSearch();
-    if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer_) ||
+    if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer_, &bufferMode_) ||
         !search_->mayHold(buffer_))
         return nullptr;
     return &buffer_;
@@ -343,7 +343,7 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const QString& nove
             }
             // A chapter moved to another novel or deleted takes its page along: one whose page is not there is asked
             // after, and named when it is gone (a chapter still waiting for its text has no page either).
-            if (!QFileInfo::exists(path) && gone_.gone(rowsDb(), rows[i].id))
+            if (!stepFindsGone_ && !QFileInfo::exists(path) && gone_.gone(rowsDb(), rows[i].id))
                 return;
             stepOf(i);
         }
@@ -773,13 +773,16 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     // A page whose bytes cannot hold the text stays as it is, unread and unwritten (a missing page too: an empty
     // file would only hide that it is missing).
     const QByteArray* bytes = pageBytesHolding(path);
-    if (!bytes)
+    if (!bytes) {
+        if (stepFindsGone_ && !QFileInfo::exists(path))
+            gone_.gone(rowsDb(), row.id);
         return;
+    }
     const QString page = core::DecodePage(*bytes, &form);
     const QString spelling = core::TypedAsPage(repl);
     const QString changed = applyToBody(storedText(), page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
     if (changed != page)
-        writePage(changed, path, form);
+        writePage(changed, path, form, bufferMode_);
 }
 
 void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString& novelId, const QString& left,
@@ -932,11 +935,12 @@ void ChapterTextTool::dropPictures(const QString& novelId, qint64 id, const QStr
     };
 }
 
-bool ChapterTextTool::writePage(const QString& page, const QString& path, core::PageForm form)
+bool ChapterTextTool::writePage(const QString& page, const QString& path, core::PageForm form, unsigned mode)
 {
     // Written back in the form it was read in: a UTF-16 page stays UTF-16, a GBK page GBK.
     QString error;
-    if (core::WritePageFile(page, path, form, &error)) {
+    if (mode ? core::RewriteFileAtomically(core::EncodePage(page, form), path, mode, &error)
+             : core::WritePageFile(page, path, form, &error)) {
         ++written_;
         return true;
     }
@@ -959,6 +963,13 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
     // A replace in a row's field works on the field as it is when the run reaches the row.
     const bool inFields = kind == 0 && inputs.target != Target::Text;
     doing_ = QStringLiteral("处理");
+    // The text replace reads each page first: a page that is not there is asked after only then.
+    stepFindsGone_ = !inFields && kind == 0;
+    struct StepFindsGone
+    {
+        bool& flag;
+        ~StepFindsGone() { flag = false; }
+    } findsGone{stepFindsGone_};
     const bool done = runRows(
         rows, novelId,
         [&](int i) {

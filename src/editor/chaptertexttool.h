@@ -168,8 +168,8 @@ private:
     void dropPictures(const QString& novelId, qint64 id, const QString& page, const QStringList& names);
     // Rewrites the novel's contents page; a failure is told.
     void writeListPage(const QString& novelId);
-    // Writes a changed page in its form; a failure is told.
-    bool writePage(const QString& page, const QString& path, core::PageForm form);
+    // Writes a changed page in its form; a failure is told. `mode`: the page's st_mode as just read (0: unknown).
+    bool writePage(const QString& page, const QString& path, core::PageForm form, unsigned mode = 0);
     QStringList takeNames(QStringList& names);
     // Writes `value` into the row's column only while the column still holds `read`, the value the run read; false
     // when another command changed it meanwhile (the row is named) or the write failed (told).
@@ -227,6 +227,10 @@ private:
     RunEffects effects_;
     mutable std::unique_ptr<core::PageWordSearch> search_;
     mutable QByteArray buffer_;
+    mutable unsigned bufferMode_ = 0; // the st_mode of the page in buffer_
+    // The run's step reads each page itself and names a chapter whose page has gone (the text replace): no separate
+    // look for the page before it.
+    bool stepFindsGone_ = false;
     // What the novel's pages show, read once per run at its first picture removed.
     std::unique_ptr<core::PictureUse> pictureUse_;
     // The pictures a run's step leaves to remove once its page is released.

@@ -327,6 +327,45 @@ TEST_F(ChapterTextToolTest, RunOverAllYieldsReportsProgressAndStopsWhenCleared)
     EXPECT_TRUE(tool->FindInChapters(rows, "000123", 0).isEmpty());
 }
 
+// A text replace writes each changed page whole beside it and renames it into place: the page keeps its own mode
+// (one readable by its owner alone stays so), no temporary file is left, a page without the word is not written, and
+// a chapter deleted with its page before the run reaches it is passed over and named.
+TEST_F(ChapterTextToolTest, ATextReplaceRewritesEachPageInItsOwnModeAndNamesAChapterGoneMeanwhile)
+{
+    QList<ChapterRow> rows{add("一", "ABC 一"), add("二", "ABC 二"), add("三", "nothing"), add("四", "ABC 四")};
+    const QList<QFileDevice::Permissions> modes{
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+            QFileDevice::ReadOther,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther};
+    for (int i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(QFile::setPermissions(path(rows[i].id), modes[i]));
+    const QString untouched = text(rows[2].id);
+    tool->inputs.all = true;
+    tool->inputs.findText = "ABC";
+    tool->inputs.replaceText = "x<y";
+    int reached = 0;
+    tool->yield = [&] {
+        // Before the fourth chapter: it is deleted, its page with it.
+        if (++reached == 5) {
+            ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novelcontent where id=?", {rows[3].id}).ok);
+            ASSERT_TRUE(QFile::remove(path(rows[3].id)));
+        }
+    };
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(text(rows[i].id).contains("Start-->x&lt;y " + rows[i].title + "<!--")) << text(rows[i].id).toStdString();
+        EXPECT_EQ(QFile::permissions(path(rows[i].id)) & 0x7077, modes[i] & 0x7077) << i;
+    }
+    EXPECT_EQ(text(rows[2].id), untouched);
+    EXPECT_EQ(QFile::permissions(path(rows[2].id)) & 0x7077, modes[2] & 0x7077);
+    EXPECT_EQ(tool->rowsChanged(), 2);
+    EXPECT_EQ(QDir(home.path() + "/chm/000123").entryList(QDir::Files | QDir::Hidden).filter(".pvtmp"), QStringList());
+    EXPECT_EQ(tool->leftMessage(), core::GoneChapters::said({"四（已删除）"}, QStringLiteral("处理")));
+    EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join(" | ").toStdString();
+}
+
 // A replace in the rows' fields works on each row as the library holds it when the run reaches it (not as the caller
 // handed it), and writes a field only while it still holds what the run read: a row another command changed in
 // between keeps that change (a change of case too), its page stays as it was, and the run names it.

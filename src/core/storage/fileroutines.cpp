@@ -113,6 +113,16 @@ QString temporarySuffix()
            QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
+// A temporary name in the folder for the file `name`: it holds as much of the name as leaves it within the longest
+// name a folder takes (a long name that fits is written; only one that does not fit is refused for its length).
+QString temporaryPath(const QString& folder, const QString& name)
+{
+    QString stem = name;
+    while (!stem.isEmpty() && QFile::encodeName(stem).size() > 200)
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    return folder + QStringLiteral("/.") + stem + temporarySuffix();
+}
+
 // The process number a temporary name carries; 0 for a name of an older form, which carries none.
 qint64 temporaryWriter(const QString& name)
 {
@@ -164,15 +174,10 @@ QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, 
         return fail(WriteErrorText(EISDIR, target.absolutePath()));
     // One plain create and one rename: cheaper for the file system than an anonymous temporary file linked later.
     const QString folder = stagingFolder.isEmpty() ? target.absolutePath() : stagingFolder;
-    // The temporary name holds as much of the target's as leaves it within the longest name a folder takes (a long
-    // name that fits is written; only one that does not fits is refused for its length).
-    QString stem = target.fileName();
-    while (!stem.isEmpty() && QFile::encodeName(stem).size() > 200)
-        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
     QFile temp;
     int err = 0;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(folder + QStringLiteral("/.") + stem + temporarySuffix());
+        temp.setFileName(temporaryPath(folder, target.fileName()));
         errno = 0;
         if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             err = errno;
@@ -283,6 +288,58 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
 {
     const QString staged = StageFile(bytes, path, error);
     return !staged.isEmpty() && CommitStagedFile(staged, path, error);
+}
+
+bool RewriteFileAtomically(const QByteArray& bytes, const QString& path, unsigned mode, QString* error)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || slash == path.size() - 1) {
+        if (error)
+            *error = QStringLiteral("文件名无效");
+        return false;
+    }
+    const QString folder = path.left(slash);
+    const QString name = path.sliced(slash + 1);
+    QByteArray staged;
+    int fd = -1;
+    int err = 0;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        staged = QFile::encodeName(temporaryPath(folder, name));
+        fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        err = fd < 0 ? errno : 0;
+        if (fd < 0 && err != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        if (error)
+            *error = WriteErrorText(err, folder);
+        return false;
+    }
+    // The file's own mode before a byte goes in, so the page is never readable by more than it was.
+    ::fchmod(fd, mode_t(mode & 07777));
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0 && err == 0) {
+        const ssize_t put = ::write(fd, data, size_t(left));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            err = put < 0 ? errno : EIO;
+            break;
+        }
+        data += put;
+        left -= put;
+    }
+    // A full disk may only tell at the close: the page stays as it was.
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(staged.constData());
+        if (error)
+            *error = WriteErrorText(err, folder);
+        return false;
+    }
+    return CommitStagedFile(QFile::decodeName(staged), path, error);
 }
 
 bool WriteFileAtomicallyInPieces(const std::function<bool(const PutBytes&)>& write, const QString& path,

@@ -83,6 +83,11 @@ bool WriteAsciiScript(const QString& script, const QString& path, QString* error
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
 // Writes bytes through a temporary file renamed into place (the folder must exist).
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+// The same for a file just read, whose mode (st_mode) the reader has from its open file: the bytes go into a
+// temporary file beside it, which takes that mode and is renamed over it, in five calls of the kernel (the general
+// write asks the file's state and permissions again through several more). A folder of thousands of pages rewritten
+// in one run pays that per page.
+bool RewriteFileAtomically(const QByteArray& bytes, const QString& path, unsigned mode, QString* error = nullptr);
 // The same for a file made piece by piece (a long novel's contents page, without its megabytes in memory at once):
 // `write` hands each piece to `put`, which returns false once a write failed, and returns false itself to give up.
 using PutBytes = std::function<bool(QByteArrayView piece)>;

@@ -46,7 +46,22 @@ bool isControlUnit(char16_t u);
 void dropControls(QString& text)
 {
     const auto control = [](QChar c) { return c.unicode() < 0x80 && isControlUnit(c.unicode()); };
-    if (std::none_of(text.cbegin(), text.cend(), control))
+    // Every page is asked: eight units at a time, only those below a space or DEL looked at one by one (a line's
+    // end among them).
+    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const __m128i space = _mm_set1_epi16(0x1F);
+    const __m128i del = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    qsizetype i = 0;
+    bool found = false;
+    for (; i + 8 <= n && !found; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(x, space), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi16(x, del))))
+            found = std::any_of(text.cbegin() + i, text.cbegin() + i + 8, control);
+    }
+    if (!found && std::none_of(text.cbegin() + std::min(i, n), text.cend(), control))
         return;
     text.removeIf(control);
 }

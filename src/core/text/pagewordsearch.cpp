@@ -176,12 +176,12 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
     return !declared.isEmpty() && declared != "GB18030" && declared != "UTF-8" && !declared.startsWith("UTF-16");
 }
 
-bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes)
+bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes, unsigned* mode)
 {
-    return readFileAt(AT_FDCWD, nativePath.constData(), bytes);
+    return readFileAt(AT_FDCWD, nativePath.constData(), bytes, mode);
 }
 
-bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes)
+bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes, unsigned* mode)
 {
     bytes.resize(0);
     // Not blocking on a pipe that happens to bear a page's name: it is no page and is left alone.
@@ -193,6 +193,8 @@ bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes)
         ::close(fd);
         return false;
     }
+    if (mode)
+        *mode = unsigned(st.st_mode);
     qsizetype used = 0;
     // One more than the size: a file that grew meanwhile fills it and is read on; one that did not comes whole in one
     // read, which stops at its size, and no further read is asked to find its end.

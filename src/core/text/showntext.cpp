@@ -4,6 +4,8 @@
 #include "core/text/webroutines.h"
 
 #include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
 
 namespace core {
 
@@ -78,8 +80,14 @@ qsizetype tagEnd(QStringView t, qsizetype q, bool& closed)
 // The elements whose content HTML reads as written, up to their end tag: no reference in them is read.
 bool rawTextElement(QStringView name)
 {
-    for (const char* raw : {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"})
-        if (name.compare(QLatin1String(raw), Qt::CaseInsensitive) == 0)
+    // Every tag of a page is asked (a chapter's many <br> too): a name of another length is none of them.
+    if (name.size() < 3 || name.size() > 9)
+        return false;
+    for (const QLatin1StringView raw : {QLatin1StringView("script"), QLatin1StringView("style"),
+                                        QLatin1StringView("xmp"), QLatin1StringView("iframe"),
+                                        QLatin1StringView("noembed"), QLatin1StringView("noframes"),
+                                        QLatin1StringView("plaintext")})
+        if (name.size() == raw.size() && name.compare(raw, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -118,6 +126,38 @@ void appendApart(QString& out, QStringView next)
         }
     }
     out.append(next);
+}
+
+// Where `word` (not empty) next stands in `text` from `from`, or -1: a scan for its first unit eight units at a time,
+// each place found compared whole. A word of Chinese text rarely shares its first character with what is around it,
+// so a page is passed over at a fraction of the cost of a general search.
+qsizetype nextPlaceOf(QStringView text, QStringView word, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = word.size();
+    const char16_t* t = text.utf16();
+    const char16_t* w = word.utf16();
+    const qsizetype last = n - m; // the last place the word fits
+    const auto at = [&](qsizetype i) { return std::memcmp(t + i, w, size_t(m) * sizeof(char16_t)) == 0; };
+    const __m128i first = _mm_set1_epi16(short(w[0]));
+    qsizetype i = std::max<qsizetype>(from, 0);
+    for (; i + 8 <= n && i <= last; i += 8) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), first)));
+        while (mask) {
+            const qsizetype k = i + qsizetype(__builtin_ctz(mask) / 2);
+            if (k > last)
+                return -1;
+            if (at(k))
+                return k;
+            mask &= mask - 1; // the two bits of one unit
+            mask &= mask - 1;
+        }
+    }
+    for (; i <= last; ++i)
+        if (t[i] == w[0] && at(i))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -308,13 +348,13 @@ QString ReplaceShown(const QString& page, const QString& find, const QString& sp
     const ShownText shown(page);
     const QString& text = shown.text();
     QList<ShownText::Edit> edits;
-    for (qsizetype at = text.indexOf(find); at >= 0;) {
+    for (qsizetype at = nextPlaceOf(text, find, 0); at >= 0;) {
         const qsizetype end = at + find.size();
         if (shown.isBoundary(at) && shown.isBoundary(end)) {
             edits.append({at, end, spelling});
-            at = text.indexOf(find, end);
+            at = nextPlaceOf(text, find, end);
         } else {
-            at = text.indexOf(find, at + 1);
+            at = nextPlaceOf(text, find, at + 1);
         }
     }
     return shown.edited(edits);

@@ -360,6 +360,22 @@ TEST(CharsetDecision, StrayZerosNeverMakeUtf16)
     }
 }
 
+// A stray control is dropped wherever it stands (the text is looked at eight units at a time), and the line ends,
+// tabs, form feeds and escapes of a text stay.
+TEST(CharsetDecision, AStrayControlIsDroppedAtEveryPlace)
+{
+    const QByteArray kept = "a\tb\r\nc\fd\x1b" "e";
+    for (int length = 0; length <= 20; ++length)
+        for (int at = 0; at <= length; ++at)
+            for (const char control : {'\x01', '\x08', '\x1f', '\x7f'}) {
+                QByteArray bytes = kept.repeated(3).left(length);
+                const QString expected = QString::fromLatin1(bytes);
+                bytes.insert(at, control);
+                EXPECT_EQ(CharsetDecision::readDocument(bytes, "utf-8").text, expected)
+                    << length << " " << at << " " << int(control);
+            }
+}
+
 // A charset the header or the page declares is believed however many stray control bytes the page holds: it is read
 // in that charset and the controls are dropped. Only bytes that declare nothing, or whose declaration lies, are
 // judged "not text" by their controls.

@@ -80,6 +80,24 @@ TEST(ShownText, AReplaceFindsWhatThePageShowsAndWritesInItsSpelling)
             << c.page.toStdString() << " / " << c.find;
 }
 
+// The word is found wherever it stands in a text of any length: at the start, at the very end, across the edge of a
+// block of eight units, beside a unit that begins it and after a place that nearly matched.
+TEST(ShownText, AReplaceFindsTheWordAtEveryPlaceOfATextOfEveryLength)
+{
+    for (qsizetype length = 2; length <= 27; ++length)
+        for (qsizetype at = 0; at + 2 <= length; ++at) {
+            QString text = QStringLiteral("本").repeated(length); // the word's first character all around it
+            text.replace(at, 2, QStringLiteral("本文"));
+            QString expected = text;
+            expected.replace(at, 2, QStringLiteral("正文"));
+            EXPECT_EQ(ReplaceShown(text, QStringLiteral("本文"), QStringLiteral("正文")), expected)
+                << length << " " << at;
+            EXPECT_EQ(ReplaceShown(text.left(length - 1), QStringLiteral("本文本文本文本文本文本文本文本文本文本文本文本文本文本文"),
+                                   QStringLiteral("x")),
+                      text.left(length - 1));
+        }
+}
+
 TEST(ShownText, AnExpressionMatchesWhatThePageShowsAndItsGroupsKeepThePagesSpelling)
 {
     const Regex around(QStringLiteral("甲(.)乙(.)"));

@@ -10,6 +10,7 @@
 #include "core/programcontext.h"
 #include "core/library/startupsweep.h"
 #include "core/storage/storagefixture.h"
+#include "editor/chaptertexttool.h"
 #include "ebooks/chmcollection.h"
 #include "ebooks/chmfixture.h"
 #include "ebooks/novelchm.h"
@@ -23,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -185,6 +187,45 @@ TEST_F(FullDiskWrites, TextExportsSayTheDiskIsFullAndLeaveNoHalfFile)
         for (const QString& name : QDir(out).entryList(QDir::Files))
             QFile::remove(out + "/" + name);
     }
+}
+
+// 替换 over every chapter on a disk that fills: each page is either as it was or wholly replaced (the longer page is
+// written aside and renamed into place only once all of it is there), no temporary file is left, and the disk is
+// said to be full, naming the novel's folder.
+TEST_F(FullDiskWrites, AReplaceOnAFullDiskLeavesEveryPageWholeAndSaysSo)
+{
+    const QString folder = home + "/chm/000001";
+    QMap<qint64, QByteArray> before;
+    QList<editor::ChapterRow> rows;
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000001' order by id"));
+    for (; !rs.atEnd(); rs.MoveNext()) {
+        const qint64 id = rs.field(0).toLongLong();
+        rows.append({id, {}, {}, {}, true});
+        QFile f(folder + "/" + QString::number(id) + ".htm");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        before[id] = f.readAll();
+    }
+    ASSERT_EQ(rows.size(), 30);
+    ASSERT_TRUE(disk.fill(30 * 1024));
+    editor::ChapterTextTool tool(*ctx);
+    tool.inputs.all = true;
+    tool.inputs.findText = QStringLiteral("正文");
+    tool.inputs.replaceText = QStringLiteral("正文正文");
+    EXPECT_TRUE(tool.ReplaceTextInChapters(rows, "000001", 0));
+    int replaced = 0;
+    for (const editor::ChapterRow& row : std::as_const(rows)) {
+        const QString page = core::ReadPageFile(folder + "/" + QString::number(row.id) + ".htm");
+        if (page.contains(QStringLiteral("正文正文一行。"))) {
+            ++replaced;
+            EXPECT_EQ(page.count(QStringLiteral("正文正文一行。")), 4000) << row.id;
+        } else {
+            EXPECT_EQ(page, core::DecodePage(before[row.id])) << row.id;
+        }
+    }
+    EXPECT_LT(replaced, 30);
+    EXPECT_TRUE(saidFull(folder)) << messages().toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(FullDiskWrites, AFolderImportThatFillsTheDiskIsUndone)
