@@ -1,5 +1,6 @@
 #include "core/text/charsetdecision.h"
 
+#include "core/text/stringroutines.h"
 #include "core/text/charset.h"
 
 #include <QStringList>
@@ -477,11 +478,6 @@ bool isBlankUnit(QChar c)
     return u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '\f';
 }
 
-bool isAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode() | 0x20;
-    return u >= 'a' && u <= 'z';
-}
 
 bool startsNoCase(QStringView text, qsizetype at, QLatin1StringView what)
 {
@@ -602,8 +598,8 @@ QList<CharsetDecision::Declaration> CharsetDecision::charsetDeclarations(QString
                                               : std::pair{n, n};
             if (to > from)
                 found.append({t.sliced(from, to - from).toString(), from, to});
-        } else if (i + 1 < n && (isAsciiLetter(t[i + 1]) ||
-                                 (t[i + 1] == u'/' && i + 2 < n && isAsciiLetter(t[i + 2])))) {
+        } else if (i + 1 < n && (IsAsciiLetter(t[i + 1]) ||
+                                 (t[i + 1] == u'/' && i + 2 < n && IsAsciiLetter(t[i + 2])))) {
             const bool end = t[i + 1] == u'/';
             const qsizetype nameFrom = i + (end ? 2 : 1);
             i = nameFrom;

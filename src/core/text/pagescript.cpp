@@ -1,5 +1,6 @@
 #include "core/text/pagescript.h"
 
+#include "core/text/stringroutines.h"
 #include "core/text/chinesescript.h"
 
 namespace core {
@@ -12,10 +13,6 @@ QString convertedMarker()
     return QStringLiteral("<!--Pelvora樣式-->");
 }
 
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
 
 // The end of a start or end tag that begins at `at` (its "<"): the position after its ">", quoted attribute
 // values passed over; the text's end when it never closes.
@@ -56,16 +53,16 @@ qsizetype markupEnd(const QString& html, qsizetype at)
         return close < 0 ? n : close + 3;
     }
     const QChar next = html[at + 1];
-    if (next == u'!' || next == u'?' || (next == u'/' && at + 2 < n && isAsciiLetter(html[at + 2])))
+    if (next == u'!' || next == u'?' || (next == u'/' && at + 2 < n && IsAsciiLetter(html[at + 2])))
         return tagEnd(html, at);
-    if (!isAsciiLetter(next))
+    if (!IsAsciiLetter(next))
         return -1;
     const qsizetype end = tagEnd(html, at);
     for (const QString& raw : {QStringLiteral("script"), QStringLiteral("style")}) {
         const QStringView name = rest.mid(1, raw.size());
         const qsizetype after = 1 + raw.size();
         if (name.compare(raw, Qt::CaseInsensitive) != 0 ||
-            (rest.size() > after && (isAsciiLetter(rest[after]) || rest[after].isDigit())))
+            (rest.size() > after && (IsAsciiLetter(rest[after]) || rest[after].isDigit())))
             continue;
         // Their content is no text a reader reads, whatever it holds.
         const qsizetype close = html.indexOf(QStringLiteral("</") + raw, end, Qt::CaseInsensitive);

@@ -104,4 +104,11 @@ QString NamedLines(const QStringList& items, int shown = 10);
 // every other character kept. With the `charset` setting "big5" the text comes back as it is.
 QString NormalizeText(const QString& text, const QString& charsetSetting = QString());
 
+// A letter of the ASCII alphabet, either case: what a tag's name begins with.
+inline bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode() | 0x20;
+    return u >= u'a' && u <= u'z';
+}
+
 } // namespace core
