@@ -1340,9 +1340,16 @@ TEST_F(UpdateRun, TheProgressPagesStateColumnShowsEveryStateWhole)
     }
     QString page = update::ProgressPage::build(update::ProgressPage::loadModel(), QStringLiteral("星辰变"), rows);
     marks.apply(page);
-    QSignalSpy loaded(form.Web1, &QWebEngineView::loadFinished);
     form.Web1->setHtml(page);
-    ASSERT_TRUE(loaded.wait(30000));
+    // The pane may still report the end of the page it showed before: the check waits for this page's rows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return testsupport::runScript(*form.Web1->page(),
+                                          QStringLiteral("document.readyState == 'complete' && "
+                                                         "document.querySelectorAll('td[id^=downloadview]').length")) ==
+                   QString::number(std::size(states));
+        },
+        30000));
     ASSERT_GT(form.Web1->width(), 400);
     const QString cut = testsupport::runScript(
         *form.Web1->page(),
