@@ -133,6 +133,7 @@ public:
     bool programEnding = false;
     QString LastFindText;
     QString LastReplaceText;
+    bool LastFindAll = false; // the find window's choice of every chapter, kept between openings
     QString EditContext;
     // The chapter pages open in the HTML editor, which the chapter tool's runs leave alone.
     EditedPages editedPages;

@@ -30,7 +30,6 @@ namespace editor {
 
 namespace cmd = core::cmd;
 
-bool frmFindContent::LastFindAll = false;
 
 namespace {
 
@@ -182,7 +181,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     });
     txtFindText->setText(ctx_.LastFindText);
     txtReplaceText->setText(ctx_.LastReplaceText);
-    chkAll->setChecked(LastFindAll);
+    chkAll->setChecked(ctx_.LastFindAll);
     // While open the window stands for the main window's 查找/替换: they are greyed, and come back however it closes
     // (Esc, 退出, the close box, the program's end); its texts are kept for the next opening.
     new core::widgets::WhileOpen(
@@ -195,7 +194,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
             tool_.bIsClosing = true;
             ctx_.LastFindText = txtFindText->text();
             ctx_.LastReplaceText = txtReplaceText->text();
-            LastFindAll = chkAll->isChecked();
+            ctx_.LastFindAll = chkAll->isChecked();
             setFindCommands(true);
         });
     optType[0]->setChecked(true);

@@ -73,9 +73,6 @@ public:
     QLabel* lblOp;
     QProgressBar* ProgressBar1;
 
-    // Kept between openings while the program runs.
-    static bool LastFindAll;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;

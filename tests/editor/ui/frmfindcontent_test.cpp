@@ -80,8 +80,8 @@ TEST_F(FindWindowTest, OpensOnlyForANovelWithChaptersAndRemembersPlainInputs)
     EXPECT_EQ(again->txtFindText->text(), "找");
     EXPECT_TRUE(again->txtLeft->text().isEmpty());
     EXPECT_TRUE(again->chkAll->isChecked());
+    EXPECT_TRUE(ctx->LastFindAll);
     again->close();
-    frmFindContent::LastFindAll = false;
 }
 
 TEST_F(FindWindowTest, ChecksThenFindsAndReplacesTheSelectedChapters)
