@@ -43,7 +43,8 @@ quint64 hashBytes(const void* data, qsizetype size, quint64 seed)
     for (; i + 16 <= size; i += 16)
         h = mum(read64(s + i) ^ p1, read64(s + i + 8) ^ h);
     unsigned char rest[16] = {};
-    std::memcpy(rest, s + i, size_t(size - i));
+    if (size > i) // an empty text may have no storage at all
+        std::memcpy(rest, s + i, size_t(size - i));
     h = mum(read64(rest) ^ p1, read64(rest + 8) ^ h);
     return mum(h ^ p2, quint64(size) ^ p0);
 }
