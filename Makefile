@@ -8,7 +8,10 @@
 # make package — install what the program needs and dpkg-dev, build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
 # make package-test — build the package, check an install into a staging folder and the package's files and dependencies
 BUILD ?= build
-JOBS ?= $(shell nproc)
+# Two compiles more than cores, as ninja itself would run: while one waits for the disk another computes, and on a
+# machine shared with other busy work the build keeps its share of the cores (on two cores beside two busy processes,
+# two jobs got half the cores, four get two thirds). A test batch takes up to 0.8 GB to compile: JOBS=N lowers it.
+JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 
 .PHONY: all deps deps-program deps-package configure configure-program build program run test test-stress test-sanitize bench fuzz package package-test clean
 

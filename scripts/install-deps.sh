@@ -17,11 +17,12 @@ PROGRAM=(
 # (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor, the OCR command the benchmarks compare
 # 图片→文字 with, the HTTP client and the key presses of the benchmarks, a session bus with the accessibility bus
 # for the benchmark of a screen reader's bridge, what checks the package, the locale sources from which the tests
-# make zh_CN.UTF-8 where it is not generated, and LLVM's linker, which links the many test programs faster.
+# make zh_CN.UTF-8 where it is not generated, LLVM's linker, which links the many test programs faster, and clang
+# with its sanitizer runtimes, which builds the sanitizer run's tests in half the time GCC takes (and the fuzz targets).
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin tesseract-ocr curl xdotool dbus at-spi2-core
-  appstream dpkg-dev file locales lld
+  appstream dpkg-dev file locales lld clang libclang-rt-14-dev
 )
 
 PACKAGES=("${PROGRAM[@]}")

@@ -5,11 +5,18 @@
 # to ctest, as for scripts/run-tests.sh.
 set -euo pipefail
 BUILD="${1:-build-sanitize}"
-JOBS="${JOBS:-$(nproc)}"
+JOBS="${JOBS:-$(( $(nproc) + 2 ))}"  # two more than cores, as make build runs (Makefile)
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+# clang (installed with the test packages) compiles the instrumented tests in half the time GCC takes; the program's
+# build stays GCC's, so both compilers' sanitizers and warnings meet the code. A folder configured earlier keeps the
+# compiler it has.
+compilers=()
+if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
+  compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
 if [ ! -f "$BUILD/build.ninja" ] || [ ! -f "$BUILD/tests/CTestTestfile.cmake" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVORA_SANITIZE=ON \
-    -DPELVORA_BUILD_BENCH=OFF
+    -DPELVORA_BUILD_BENCH=OFF "${compilers[@]}"
 fi
 # The sanitizers' options are built into every test executable (src/core/sanitizerdefaults.h): a leak, a memory
 # error or undefined behaviour ends the test with a failing status.
