@@ -191,6 +191,23 @@ private:
     void searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
                      std::vector<std::optional<QString>>& found, std::vector<char>& unread) const;
 
+    // What a text replace did with one page, on whichever thread did it.
+    struct PageRewrite
+    {
+        enum class Kind { NotReached, Unchanged, Written, Held, Missing, Failed };
+        Kind kind = Kind::NotReached;
+        QString failure; // of a failed write, as the user is told it
+    };
+    // Replaces the find text in what the page at `path` shows, reading it into `buffer` (any thread; the templates
+    // taken). With `claim` the page is claimed for the read and the write and left whole when a command holds it.
+    PageRewrite rewritePageText(const QString& path, QByteArray& buffer, bool claim) const;
+    // On the run's thread: counts and names what the page's rewrite did.
+    void settlePage(const ChapterRow& row, const QString& novelId, const PageRewrite& done);
+    // The text replace over the pages of the rows in scope, several pages at once.
+    bool replacePagesRun(const QList<ChapterRow>& rows, const QString& novelId);
+    // The counts of a run set to nothing, and the rows to do counted.
+    void beginRows(const QList<ChapterRow>& rows, const QString& novelId);
+
     QString findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode);
     bool replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind);
     bool replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind);
