@@ -789,7 +789,18 @@ ChapterTextTool::PageRewrite ChapterTextTool::rewritePageText(const QString& pat
     // A page whose bytes cannot hold the text stays as it is, unread and unwritten (a missing page too: an empty
     // file would only hide that it is missing).
     unsigned mode = 0;
-    if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer, &mode))
+    // The page read stays open until its new text is in its place: the old file's end (its room given back) comes
+    // at this close, beside the other pages' work, rather than inside the rename, which the pages take in turn.
+    struct Open
+    {
+        int fd = -1;
+        ~Open()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } read;
+    if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer, &mode, &read.fd))
         return {!path.isEmpty() && !QFileInfo::exists(path) ? Kind::Missing : Kind::Unchanged, {}};
     if (!wordSearch().mayHold(buffer))
         return {Kind::Unchanged, {}};
