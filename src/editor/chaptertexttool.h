@@ -1,7 +1,8 @@
 // Find, replace and clean-up over the chapters of one novel: the engine behind the chapter find-and-replace window.
 // The window hands it the ids of the chapter list rows and its inputs; each chapter's row and page are read when the
-// run reaches it, changed in memory and written back before the next one, so what another command changed before
-// then is what the run works on. A row changed between the run's read and its write is left and named. A run may go
+// run reaches it, changed in memory and written back before the next one (the text replace reaches a block of pages
+// at once, each on one of several threads, unless a caller turns between chapters), so what another command changed
+// before then is what the run works on. A row changed between the run's read and its write is left and named. A run may go
 // on beside the window thread (ChapterToolRun): then what only that thread may do (tell a failure, rewrite the
 // contents page) is kept for it.
 #pragma once
