@@ -15,24 +15,67 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <string_view>
+
 namespace download {
 
 ChapterPageWriter::ChapterPageWriter(core::ProgramContext& ctx) : ctx_(ctx) {}
 
 bool ChapterPageWriter::isWholePage(const QString& html)
 {
-    // Asked of every stored chapter's text: searched in place rather than in a lower-case copy.
-    return core::ContainsLowerCase(html, u"<html") || core::ContainsLowerCase(html, u"<head>") ||
-           core::ContainsLowerCase(html, u"xml version") || core::ContainsLowerCase(html, u"<meta");
+    // Asked of every stored chapter's text: searched in place rather than in a lower-case copy, the three tags in one
+    // pass over the text's "<" (no letter of theirs is what a character beyond ASCII lowers to).
+    static constexpr std::u16string_view tags[] = {u"<html", u"<head>", u"<meta"};
+    const QStringView text(html);
+    const auto isAt = [&text](qsizetype at, std::u16string_view tag) {
+        if (at + qsizetype(tag.size()) > text.size())
+            return false;
+        for (size_t i = 1; i < tag.size(); ++i) {
+            char16_t c = text[at + qsizetype(i)].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            if (c != tag[i])
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (std::any_of(std::begin(tags), std::end(tags), [&](std::u16string_view tag) { return isAt(at, tag); }))
+            return true;
+    }
+    return core::ContainsLowerCase(html, u"xml version");
 }
 
 QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title)
 {
     if (isWholePage(html))
         return html;
+    const QString titleHtml = core::PlainTextToHtml(title);
+    // A text longer than the title's mark with no bracket in it neither holds the mark nor makes one with the template
+    // around it: the template's own pieces (cut at its text's marks once for a run of chapters on this thread) take
+    // the title, and the text goes between them unsearched.
+    if (html.size() > 9 && html.indexOf(u'[') < 0 && html.indexOf(u']') < 0) {
+        thread_local QString cutFrom;
+        thread_local QStringList pieces;
+        if (pieces.isEmpty() || cutFrom != chapterTemplate) {
+            cutFrom = chapterTemplate;
+            pieces = chapterTemplate.split(QStringLiteral("[[Content]]"));
+        }
+        qsizetype size = html.size() * (pieces.size() - 1);
+        for (const QString& piece : std::as_const(pieces))
+            size += piece.size() + titleHtml.size();
+        QString page;
+        page.reserve(size);
+        for (qsizetype k = 0; k < pieces.size(); ++k) {
+            page += core::ReplaceAll(pieces[k], u"[[title]]", titleHtml);
+            if (k + 1 < pieces.size())
+                page += html;
+        }
+        return page;
+    }
     // The title goes in after the text, so a text holding "[[title]]" gets the title there too.
-    return core::ReplaceAll(core::ReplaceAll(chapterTemplate, u"[[Content]]", html), u"[[title]]",
-                            core::PlainTextToHtml(title));
+    return core::ReplaceAll(core::ReplaceAll(chapterTemplate, u"[[Content]]", html), u"[[title]]", titleHtml);
 }
 
 bool ChapterPageWriter::isSafeNovelId(const QString& novelId)

@@ -700,7 +700,7 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
     if (s.programMade)
         book.listPage = listPath;
 
-    // Each chapter file is made from its own page alone: the pages are shared out among a few threads. A chapter
+    // Each chapter file is made from its own page alone: the pages are shared out among a thread per core. A chapter
     // keeps what it shows and what it links to inside the book, under names its addresses find (written anew where
     // they would not: another letter case, a file outside the page folder); its links to other chapters lead to their
     // files once their ids are known.
@@ -708,8 +708,9 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
     const bool programMade = s.programMade;
     std::vector<PageReferences> references(size_t(s.chapters.size()));
     PageReferences* found = references.data();
-    core::runInRanges(
-        s.chapters.size(), [chapters, found, programMade, &in, &book, &prefix](qsizetype from, qsizetype to) {
+    constexpr qsizetype kPiece = 16; // chapters a thread takes at a time, whichever thread is free
+    core::runInPieces(
+        s.chapters.size(), kPiece, [chapters, found, programMade, &in, &book, &prefix](qsizetype from, qsizetype to) {
             for (qsizetype k = from; k < to; ++k) {
                 ChmImportSource::Chapter& c = chapters[k];
                 QStringList shows, links;

@@ -309,18 +309,23 @@ const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
     return &buffer_;
 }
 
-bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const QString& novelId,
-                              const std::function<void(int)>& stepOf, bool closingEndsAtOnce, bool changesPages)
+void ChapterTextTool::beginRows(const QList<ChapterRow>& rows, const QString& novelId)
 {
-    const int n = int(rows.size());
     done_ = 0;
     written_ = 0;
     changed_ = 0;
     listChanged_ = false;
-    toDo_ =
-        inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
+    toDo_ = inputs.all ? int(rows.size())
+                       : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
     // The titles as the run begins: a chapter deleted before the run reaches it is named by the title it had.
     gone_.begin(rowsDb(), novelId);
+}
+
+bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const QString& novelId,
+                              const std::function<void(int)>& stepOf, bool closingEndsAtOnce, bool changesPages)
+{
+    const int n = int(rows.size());
+    beginRows(rows, novelId);
     // A page another command holds (the HTML editor, a split or merge between its read and its write) is left as it
     // is: that command's write would undo the change, or the change what that command read. The page is claimed for
     // the step that reads and writes it, so a command waits for that step rather than write over it.
@@ -770,19 +775,131 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     case Target::Text:
         break;
     }
+    // The step has claimed the page.
+    settlePage(row, novelId, rewritePageText(path, buffer_, false));
+}
+
+ChapterTextTool::PageRewrite ChapterTextTool::rewritePageText(const QString& path, QByteArray& buffer,
+                                                              bool claim) const
+{
+    using Kind = PageRewrite::Kind;
+    std::optional<core::PageClaim> claimed;
+    if (claim && !claimed.emplace(ctx_.editedPages, path).taken())
+        return {Kind::Held, {}};
     // A page whose bytes cannot hold the text stays as it is, unread and unwritten (a missing page too: an empty
     // file would only hide that it is missing).
-    const QByteArray* bytes = pageBytesHolding(path);
-    if (!bytes) {
-        if (stepFindsGone_ && !QFileInfo::exists(path))
+    unsigned mode = 0;
+    // The page read stays open until its new text is in its place: the old file's end (its room given back) comes
+    // at this close, beside the other pages' work, rather than inside the rename, which the pages take in turn.
+    struct Open
+    {
+        int fd = -1;
+        ~Open()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } read;
+    if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer, &mode, &read.fd))
+        return {!path.isEmpty() && !QFileInfo::exists(path) ? Kind::Missing : Kind::Unchanged, {}};
+    if (!wordSearch().mayHold(buffer))
+        return {Kind::Unchanged, {}};
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::DecodePage(buffer, &form);
+    const QString spelling = core::TypedAsPage(inputs.replaceText);
+    const QString changed = applyToBody(storedText(), page, [&](const QString& t) {
+        return core::ReplaceShown(t, inputs.findText, spelling);
+    });
+    if (changed == page)
+        return {Kind::Unchanged, {}};
+    // Written back in the form it was read in, with the mode it was read with.
+    QString error;
+    if (!core::RewriteFileAtomically(core::EncodePage(changed, form), path, mode, &error))
+        return {Kind::Failed, QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error};
+    return {Kind::Written, {}};
+}
+
+void ChapterTextTool::settlePage(const ChapterRow& row, const QString& novelId, const PageRewrite& done)
+{
+    using Kind = PageRewrite::Kind;
+    switch (done.kind) {
+    case Kind::Written:
+        ++written_;
+        break;
+    case Kind::Failed:
+        tell(done.failure);
+        break;
+    case Kind::Missing:
+        if (stepFindsGone_)
             gone_.gone(rowsDb(), row.id);
-        return;
+        break;
+    case Kind::Held: {
+        ChapterRow held = row;
+        if (readRow(held, novelId)) {
+            QMutexLocker lock(&effectsMutex_);
+            leftOpen_ << held.title.trimmed();
+        } else {
+            gone_.gone(rowsDb(), row.id);
+        }
+        break;
     }
-    const QString page = core::DecodePage(*bytes, &form);
-    const QString spelling = core::TypedAsPage(repl);
-    const QString changed = applyToBody(storedText(), page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
-    if (changed != page)
-        writePage(changed, path, form, bufferMode_);
+    case Kind::Unchanged:
+    case Kind::NotReached:
+        break;
+    }
+}
+
+bool ChapterTextTool::replacePagesRun(const QList<ChapterRow>& rows, const QString& novelId)
+{
+    beginRows(rows, novelId);
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    const qsizetype n = rows.size();
+    // Read once here: the pages' threads only look them up.
+    wordSearch();
+    storedText().prepare();
+    // A block of pages at a time is read, changed and written on a thread per core (opening, writing and renaming
+    // the files is most of the work, the kernel's), in small pieces handed to whichever thread is free; the rows of
+    // the block are then settled in order on the run's thread, which alone asks the library about them.
+    constexpr qsizetype kBlock = 256;
+    constexpr qsizetype kPiece = 8;
+    std::vector<PageRewrite> done;
+    int settled = 0;
+    for (qsizetype from = 0; from < n; from += kBlock) {
+        if (!bIsRunning || bIsClosing)
+            return false;
+        const qsizetype to = qMin(n, from + kBlock);
+        done.assign(size_t(to - from), PageRewrite());
+        core::runInPieces(to - from, kPiece, [&](qsizetype a, qsizetype b) {
+            thread_local QByteArray bytes; // each thread its own, its room kept from page to page
+            for (qsizetype k = from + a; k < from + b; ++k) {
+                // Told to stop: no page is begun after that.
+                if (!bIsRunning || bIsClosing)
+                    return;
+                if (inputs.all || rows.at(k).selected)
+                    done[size_t(k - from)] = rewritePageText(pageIn(folder, rows.at(k).id), bytes, true);
+            }
+        });
+        // Every page done is counted and named, also in a block cut short.
+        bool cut = false;
+        for (qsizetype k = from; k < to; ++k) {
+            if (!inputs.all && !rows.at(k).selected)
+                continue;
+            const PageRewrite& page = done[size_t(k - from)];
+            if (page.kind == PageRewrite::Kind::NotReached) {
+                cut = true;
+                continue;
+            }
+            settlePage(rows.at(k), novelId, page);
+            if (page.kind == PageRewrite::Kind::Written)
+                ++changed_;
+            done_ = ++settled;
+            if (progress && inputs.all)
+                progress(int((k + 1) * 100 / n));
+        }
+        if (cut)
+            return false;
+    }
+    return true;
 }
 
 void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString& novelId, const QString& left,
@@ -970,6 +1087,9 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
         bool& flag;
         ~StepFindsGone() { flag = false; }
     } findsGone{stepFindsGone_};
+    // Pages are done several at a time unless a caller turns between chapters (then one after the other, in turn).
+    if (!inFields && kind == 0 && !yield)
+        return replacePagesRun(rows, novelId);
     const bool done = runRows(
         rows, novelId,
         [&](int i) {

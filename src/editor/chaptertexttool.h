@@ -1,7 +1,8 @@
 // Find, replace and clean-up over the chapters of one novel: the engine behind the chapter find-and-replace window.
 // The window hands it the ids of the chapter list rows and its inputs; each chapter's row and page are read when the
-// run reaches it, changed in memory and written back before the next one, so what another command changed before
-// then is what the run works on. A row changed between the run's read and its write is left and named. A run may go
+// run reaches it, changed in memory and written back before the next one (the text replace reaches a block of pages
+// at once, each on one of several threads, unless a caller turns between chapters), so what another command changed
+// before then is what the run works on. A row changed between the run's read and its write is left and named. A run may go
 // on beside the window thread (ChapterToolRun): then what only that thread may do (tell a failure, rewrite the
 // contents page) is kept for it.
 #pragma once
@@ -190,6 +191,23 @@ private:
     // bytes cannot hold the text are not decoded; unread[k] is set where the page could not be read.
     void searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
                      std::vector<std::optional<QString>>& found, std::vector<char>& unread) const;
+
+    // What a text replace did with one page, on whichever thread did it.
+    struct PageRewrite
+    {
+        enum class Kind { NotReached, Unchanged, Written, Held, Missing, Failed };
+        Kind kind = Kind::NotReached;
+        QString failure; // of a failed write, as the user is told it
+    };
+    // Replaces the find text in what the page at `path` shows, reading it into `buffer` (any thread; the templates
+    // taken). With `claim` the page is claimed for the read and the write and left whole when a command holds it.
+    PageRewrite rewritePageText(const QString& path, QByteArray& buffer, bool claim) const;
+    // On the run's thread: counts and names what the page's rewrite did.
+    void settlePage(const ChapterRow& row, const QString& novelId, const PageRewrite& done);
+    // The text replace over the pages of the rows in scope, several pages at once.
+    bool replacePagesRun(const QList<ChapterRow>& rows, const QString& novelId);
+    // The counts of a run set to nothing, and the rows to do counted.
+    void beginRows(const QList<ChapterRow>& rows, const QString& novelId);
 
     QString findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode);
     bool replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind);

@@ -50,6 +50,7 @@ TEST_F(ChapterPageWriterTest, WholePageTestLooksForFourMarks)
     const Case cases[] = {
         {"<p>text</p>", false}, {"<HTML><body>", true}, {"x<Head>y", true}, {"<?xml version=\"1.0\"?>", true},
         {"a <meta b", true},    {"<header>", false},    {"", false},
+        {"中<br>文<Html>", true}, {"<<mEtA", true},      {"&lt;html", false}, {"<htm", false}, {"<", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(download::ChapterPageWriter::isWholePage(QString::fromUtf8(c.html)), c.whole) << c.html;
@@ -59,6 +60,31 @@ TEST_F(ChapterPageWriterTest, TitleGoesInAfterTheText)
 {
     ASSERT_TRUE(write(1, QStringLiteral("见[[title]]"), QStringLiteral("题")));
     EXPECT_TRUE(readGbk(QStringLiteral("chm/000003/1.htm")).contains(QStringLiteral("Start-->见题<!--BookContent")));
+}
+
+// The template's marks are replaced as one pass over the template and then the title's over the whole, whatever the
+// text: a text holding the title's mark gets the title, and so does one that makes the mark with the template around
+// it; several templates in turn each keep their own pieces.
+TEST_F(ChapterPageWriterTest, TheTextGoesIntoEachOfTheTemplatesMarksAndTheTitleIntoEachOfItsOwn)
+{
+    const QString longText = QStringLiteral("正文第一行。<br>正文第二行。");
+    const struct
+    {
+        QString chapterTemplate;
+        QString text;
+        QString page;
+    } cases[] = {
+        {"A[[title]]B[[Content]]C[[Content]]D[[title]]", longText, "A题B" + longText + "C" + longText + "D题"},
+        {"<p>[[Content]]</p>", "见[[title]]见见见见见见见", "<p>见题见见见见见见见</p>"},
+        {"[[[[Content]]]]", "title", "题"},
+        {"[[[[Content]]]]", "titletitle", "[[titletitle]]"},
+        {"[[title[[Content]]", "]]正文正文正文正文", "题正文正文正文正文"},
+        {"没有标记", longText, "没有标记"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(download::ChapterPageWriter::wrapChapter(c.chapterTemplate, c.text, QStringLiteral("题")), c.page)
+                << qPrintable(c.chapterTemplate) << " / " << qPrintable(c.text);
 }
 
 TEST_F(ChapterPageWriterTest, Big5SettingWritesTraditionalUtf16)

@@ -4,6 +4,7 @@
 #include "support/testfolders.h"
 
 #include "core/storage/dbaccess.h"
+#include "core/storage/editedpages.h"
 #include "core/storage/fileroutines.h"
 #include "core/html/htmlcleanup.h"
 #include "core/html/markuptext.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using editor::ChapterRow;
@@ -815,4 +817,95 @@ TEST_F(ChapterTextToolTest, NamedReferencesBeyondTheBmpAreTheirCharacters)
                   QStringLiteral("韩丙𝔄丁"))
             << forms[i].name;
     }
+}
+
+// A text replace over many pages does them several at a time: each page changes in the form it is stored in, a page
+// a command holds is left whole and named, a chapter deleted with its page before the run is named (by its number:
+// its title went with it), and the run's
+// counts and progress are those of the pages it wrote, in the rows' order.
+TEST_F(ChapterTextToolTest, ATextReplaceOverManyPagesDoesThemAtOnceAndNamesWhatItLeft)
+{
+    constexpr int kRows = 90;
+    const core::PageForm forms[] = {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le,
+                                    core::PageForm::Utf8Bom};
+    QList<ChapterRow> rows;
+    core::InTransaction(ctx->DBConnection, [&] {
+        for (int i = 0; i < kRows; ++i)
+            rows << add(QString::number(i), QString());
+        return true;
+    });
+    for (int i = 0; i < kRows; ++i) {
+        // A Chinese word beside named references (as the program writes every paragraph's indent), and in a few
+        // pages a character of it spelled as a numbered reference.
+        const QString body = i % 10 == 7 ? "&nbsp;&nbsp;甲本&#25991;乙" : i % 10 == 8 ? "&nbsp;无此词" : "&nbsp;&nbsp;甲本文乙";
+        ASSERT_TRUE(core::WritePageFile(page(rows[i].title, body), path(rows[i].id), forms[i % 4]));
+    }
+    const int held = 41, deleted = 62;
+    ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novelcontent where id=?", {rows[deleted].id}).ok);
+    ASSERT_TRUE(QFile::remove(path(rows[deleted].id)));
+    const QString heldText = text(rows[held].id);
+    QList<int> seen;
+    tool->progress = [&](int p) { seen << p; };
+    tool->inputs.all = true;
+    tool->inputs.findText = "本文";
+    tool->inputs.replaceText = "正文";
+    {
+        const core::EditedPages::Hold hold(ctx->editedPages, path(rows[held].id));
+        ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    }
+    int changed = 0;
+    for (int i = 0; i < kRows; ++i) {
+        if (i == deleted)
+            continue;
+        core::PageForm form = core::PageForm::Gbk;
+        const QString now = core::ReadPageFile(path(rows[i].id), &form);
+        EXPECT_EQ(form, forms[i % 4]) << i;
+        const QString body = core::GetBetween(now, "<!--BookContent Start-->", "<!--BookContent End-->");
+        if (i == held) {
+            EXPECT_EQ(text(rows[i].id), heldText);
+        } else if (i % 10 == 8) {
+            EXPECT_EQ(body, "&nbsp;无此词") << i;
+        } else {
+            EXPECT_EQ(body, "&nbsp;&nbsp;甲正文乙") << i;
+            ++changed;
+        }
+    }
+    EXPECT_EQ(tool->rowsChanged(), changed);
+    EXPECT_EQ(tool->rowsDone(), kRows);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+    EXPECT_EQ(seen.last(), 100);
+    EXPECT_EQ(tool->leftMessage(),
+              ChapterTextTool::leftOpenMessage({QString::number(held)}) + "\n\n" +
+                  core::GoneChapters::said({"编号" + QString::number(rows[deleted].id) + "（已删除）"},
+                                           QStringLiteral("处理")));
+    EXPECT_EQ(QDir(home.path() + "/chm/000123").entryList(QDir::Files | QDir::Hidden).filter(".pvtmp"), QStringList());
+    EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join(" | ").toStdString();
+}
+
+// Told to stop, the run begins no further page, and what it says it changed is what it wrote: every page is whole,
+// the old one or the new one.
+TEST_F(ChapterTextToolTest, ATextReplaceToldToStopBeginsNoFurtherPageAndCountsWhatItWrote)
+{
+    constexpr int kRows = 300; // two blocks of pages
+    QList<ChapterRow> rows;
+    core::InTransaction(ctx->DBConnection, [&] {
+        for (int i = 0; i < kRows; ++i)
+            rows << add(QString::number(i), "&nbsp;&nbsp;甲本文乙");
+        return true;
+    });
+    tool->inputs.all = true;
+    tool->inputs.findText = "本文";
+    tool->inputs.replaceText = "正文";
+    tool->progress = [&](int) { tool->bIsRunning = false; }; // another operation ended meanwhile
+    EXPECT_FALSE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    int written = 0;
+    for (const ChapterRow& row : std::as_const(rows)) {
+        const QString body = core::GetBetween(text(row.id), "<!--BookContent Start-->", "<!--BookContent End-->");
+        EXPECT_TRUE(body == "&nbsp;&nbsp;甲本文乙" || body == "&nbsp;&nbsp;甲正文乙") << row.title.toStdString();
+        written += body.contains("正文");
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, kRows);
+    EXPECT_EQ(tool->rowsChanged(), written);
 }

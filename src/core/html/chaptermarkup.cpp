@@ -367,6 +367,9 @@ bool plainBreaksOnly(QStringView text, QString& shown)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        // Chinese text and its punctuation: shown, neither blank nor invisible.
+        if (c >= 0x3000 && c < 0xFDD0)
+            continue;
         if (c == u'&') {
             const QStringView rest = text.mid(i);
             const auto* ref = std::find_if(std::begin(references), std::end(references),

@@ -94,12 +94,6 @@ bool isUtf8(const QByteArray& upper)
 constexpr int kFirstLead = 0x81;
 constexpr int kFirstTrail = 0x40;
 constexpr int kTrails = 0xFF - kFirstTrail; // 0x40..0xFE, 0x7F included so a code indexes directly
-constexpr int kLeads = 0xFF - kFirstLead;
-
-bool isGbLead(uchar b)
-{
-    return b >= kFirstLead && b <= 0xFE;
-}
 
 bool isGbTrail(uchar b)
 {
@@ -176,16 +170,22 @@ public:
         static const GbPairs pairs;
         return pairs;
     }
-    char16_t at(uchar lead, uchar trail) const { return table_[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)]; }
+    // Indexed by both bytes as they stand, so a pair is one look-up: 0 also for a byte that is no lead or no trail.
+    char16_t at(uchar lead, uchar trail) const { return table_[size_t(lead) << 8 | trail]; }
 
 private:
-    GbPairs() : table_(kLeads * kTrails, 0)
+    GbPairs() : table_(0x10000, 0)
     {
         Converter conv("UTF-16LE", "GB18030");
         if (!conv.valid())
             return;
-        for (int lead = kFirstLead; lead <= 0xFE; ++lead)
-            readGbRow(conv.get(), lead, table_.data() + (lead - kFirstLead) * kTrails);
+        char16_t row[kTrails];
+        for (int lead = kFirstLead; lead <= 0xFE; ++lead) {
+            std::fill(std::begin(row), std::end(row), char16_t(0));
+            readGbRow(conv.get(), lead, row);
+            for (int trail = kFirstTrail; trail <= 0xFE; ++trail)
+                table_[size_t(lead) << 8 | size_t(trail)] = isGbTrail(uchar(trail)) ? row[trail - kFirstTrail] : 0;
+        }
     }
 
     std::vector<char16_t> table_;
@@ -205,6 +205,7 @@ public:
         return codes;
     }
     quint16 of(char16_t c) const { return table_[c]; }
+    const quint16* table() const { return table_.data(); }
     bool askIconv(char16_t c) const { return askIconv_[c]; }
 
 private:
@@ -260,33 +261,57 @@ private:
     std::vector<bool> askIconv_;
 };
 
+// Whether the eight bytes at p are all ASCII.
+bool asciiEight(const uchar* p)
+{
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ull) == 0;
+}
+
 // Decodes [from, to) of GB18030 text of ASCII and two-byte codes only into dst, which has room for it; the units
 // written, or -1 for anything else (a four-byte code, a bad or cut sequence, the lone euro byte), which iconv then
 // reads. With no dst it only counts.
-qsizetype decodeGbRun(const GbPairs& pairs, const uchar* p, const uchar* end, char16_t* dst)
+template <bool kWrite>
+qsizetype decodeGbRunAs(const GbPairs& pairs, const uchar* p, const uchar* end, char16_t* dst)
 {
     qsizetype units = 0;
     while (p < end) {
         const uchar b = *p;
-        if (b < 0x80) {
-            if (dst)
-                dst[units] = b;
-            ++units;
-            ++p;
-            continue;
-        }
-        if (!isGbLead(b) || p + 1 >= end || !isGbTrail(p[1]))
-            return -1;
-        if (dst) {
+        if (b >= 0x80) {
+            if (p + 1 >= end)
+                return -1;
             const char16_t c = pairs.at(b, p[1]);
             if (c == 0)
                 return -1;
-            dst[units] = c;
+            if constexpr (kWrite)
+                dst[units] = c;
+            ++units;
+            p += 2;
+            continue;
         }
-        ++units;
-        p += 2;
+        // A run of ASCII (markup, line breaks, references) eight bytes at a time.
+        while (end - p >= 8 && asciiEight(p)) {
+            if constexpr (kWrite) {
+                for (int k = 0; k < 8; ++k)
+                    dst[units + k] = p[k];
+            }
+            units += 8;
+            p += 8;
+        }
+        if (p < end && *p < 0x80) {
+            if constexpr (kWrite)
+                dst[units] = *p;
+            ++units;
+            ++p;
+        }
     }
     return units;
+}
+
+qsizetype decodeGbRun(const GbPairs& pairs, const uchar* p, const uchar* end, char16_t* dst)
+{
+    return dst ? decodeGbRunAs<true>(pairs, p, end, dst) : decodeGbRunAs<false>(pairs, p, end, nullptr);
 }
 
 // The first place at or after `at` where a character starts whatever came before: the text's start or end, or just
@@ -740,20 +765,40 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     GrowingBytes out(n * 2);
+    const quint16* table = codes.table();
     for (qsizetype pos = 0; pos < n; ++pos) {
+        // ASCII and the table's two-byte codes, with room made once for the rest of the text: four ASCII
+        // characters (markup, line breaks, references) at a time.
+        char* const start = out.room(2 * (n - pos));
+        char* at = start;
+        while (pos < n) {
+            const char16_t c = units[pos];
+            if (c >= 0x80) {
+                const quint16 code = table[c];
+                if (!code)
+                    break;
+                at[0] = char(code >> 8);
+                at[1] = char(code & 0xFF);
+                at += 2;
+                ++pos;
+                continue;
+            }
+            for (quint64 four; pos + 4 <= n; pos += 4, at += 4) {
+                std::memcpy(&four, units + pos, sizeof four);
+                if ((four & 0xFF80FF80FF80FF80ull) != 0)
+                    break;
+                at[0] = char(units[pos]);
+                at[1] = char(units[pos + 1]);
+                at[2] = char(units[pos + 2]);
+                at[3] = char(units[pos + 3]);
+            }
+            if (pos < n && units[pos] < 0x80)
+                *at++ = char(units[pos++]);
+        }
+        out.advance(at - start);
+        if (pos >= n)
+            break;
         const char16_t c = units[pos];
-        if (c < 0x80) {
-            *out.room(1) = char(c);
-            out.advance(1);
-            continue;
-        }
-        if (const quint16 code = codes.of(c)) {
-            char* at = out.room(2);
-            at[0] = char(code >> 8);
-            at[1] = char(code & 0xFF);
-            out.advance(2);
-            continue;
-        }
         const qsizetype width =
             QChar::isHighSurrogate(c) && pos + 1 < n && QChar::isLowSurrogate(units[pos + 1]) ? 2 : 1;
         bool fits = true;

@@ -176,14 +176,16 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
     return !declared.isEmpty() && declared != "GB18030" && declared != "UTF-8" && !declared.startsWith("UTF-16");
 }
 
-bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes, unsigned* mode)
+bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes, unsigned* mode, int* open)
 {
-    return readFileAt(AT_FDCWD, nativePath.constData(), bytes, mode);
+    return readFileAt(AT_FDCWD, nativePath.constData(), bytes, mode, open);
 }
 
-bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes, unsigned* mode)
+bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes, unsigned* mode, int* open)
 {
     bytes.resize(0);
+    if (open)
+        *open = -1;
     // Not blocking on a pipe that happens to bear a page's name: it is no page and is left alone.
     const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -216,7 +218,10 @@ bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes,
         if (got == 0 || (got < room && used == size))
             break;
     }
-    ::close(fd);
+    if (open)
+        *open = fd;
+    else
+        ::close(fd);
     bytes.resize(used);
     return true;
 }

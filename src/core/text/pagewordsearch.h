@@ -25,11 +25,13 @@ public:
 
     // Reads the whole file into `bytes`, reusing its room; false (bytes empty) for a missing file, one that is not a
     // plain file, or one that cannot be read. A few calls of the kernel: the cost of a search of many small pages.
-    // `mode`, when given, takes the file's st_mode, for a caller that writes the page back.
-    static bool readFile(const QByteArray& nativePath, QByteArray& bytes, unsigned* mode = nullptr);
+    // `mode`, when given, takes the file's st_mode, for a caller that writes the page back; `open`, when given, takes
+    // the file read, left open for the caller to close (-1 when the read failed).
+    static bool readFile(const QByteArray& nativePath, QByteArray& bytes, unsigned* mode = nullptr, int* open = nullptr);
     // The same for the file `name` of the folder open as `folder` (AT_FDCWD: the path itself): a search of a
     // novel's pages opens its folder once, and the kernel does not walk the whole path again for each page.
-    static bool readFileAt(int folder, const char* name, QByteArray& bytes, unsigned* mode = nullptr);
+    static bool readFileAt(int folder, const char* name, QByteArray& bytes, unsigned* mode = nullptr,
+                           int* open = nullptr);
 
 private:
     // Whether the bytes hold a reference to a character of the word (in UTF-16 LE when `utf16`).

@@ -341,10 +341,52 @@ QString TypedAsPage(const QString& typed)
     return out;
 }
 
+namespace {
+
+// Whether no reference of a page without numbered ones can be written with, or stand for, a character of the word:
+// each is of a script no named reference stands for (Chinese, kana, hangul …; the names stand for characters below
+// U+2B00 and from U+FB00, and some beyond the plane), and none is a letter, digit, "&", "#" or ";" a reference is
+// written with.
+bool shownAsWritten(QStringView word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar c) {
+        return c.unicode() >= 0x2B00 && c.unicode() < 0xFB00 && !c.isSurrogate();
+    });
+}
+
+// Whether "&#" stands anywhere in the text.
+bool holdsNumberedReference(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'&', at + 1)) {
+        if (text[at + 1] == u'#')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString ReplaceShown(const QString& page, const QString& find, const QString& spelling)
 {
     if (find.isEmpty() || page.isEmpty())
         return page;
+    // Such a word is where the page shows it exactly where the page has it, outside every reference: the page is
+    // searched as it stands, without the copy of what it shows.
+    if (shownAsWritten(find) && !holdsNumberedReference(page)) {
+        qsizetype at = nextPlaceOf(page, find, 0);
+        if (at < 0)
+            return page;
+        QString out;
+        out.reserve(page.size() + page.size() / 8);
+        qsizetype copied = 0;
+        for (; at >= 0; at = nextPlaceOf(page, find, copied)) {
+            appendApart(out, QStringView(page).sliced(copied, at - copied));
+            appendApart(out, spelling);
+            copied = at + find.size();
+        }
+        appendApart(out, QStringView(page).sliced(copied));
+        return out;
+    }
     const ShownText shown(page);
     const QString& text = shown.text();
     QList<ShownText::Edit> edits;

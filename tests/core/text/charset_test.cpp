@@ -197,6 +197,36 @@ TEST(Charset, EveryTwoByteGbCodeDecodesAsIconvReadsIt)
     EXPECT_EQ(decode(gbk + QByteArray("\xB5", 1), "gbk"), QStringLiteral("第一章 风起云涌") + QChar(0xFFFD));
 }
 
+// Runs of ASCII of every length, starting at every offset among two-byte codes, read and write as each character
+// alone does; so does what ends such a run: a character GBK lacks, a four-byte code, a bad byte, a cut lead byte.
+TEST(Charset, AsciiRunsOfEveryLengthAmongChineseTextReadAndWriteAsEachCharacter)
+{
+    const QByteArray zhong("\xD6\xD0", 2); // 中
+    for (int before = 0; before < 3; ++before)
+        for (int run = 0; run <= 19; ++run) {
+            QString text = QStringLiteral("中").repeated(before);
+            QByteArray bytes = zhong.repeated(before);
+            for (int k = 0; k < run; ++k) {
+                text += QChar(u'a' + k % 26);
+                bytes += char('a' + k % 26);
+            }
+            text += QStringLiteral("中");
+            bytes += zhong;
+            const QString at = QString::number(before) + "/" + QString::number(run);
+            EXPECT_EQ(toGbk(text), bytes) << qPrintable(at);
+            EXPECT_EQ(decode(bytes, "gbk"), text) << qPrintable(at);
+            const QString ascii = text.left(before + run);
+            EXPECT_EQ(toGbk(ascii + QStringLiteral("한中"), Unencodable::NumericEntity),
+                      bytes.left(2 * before + run) + "&#54620;" + zhong)
+                << qPrintable(at);
+            const QByteArray head = bytes.left(2 * before + run);
+            EXPECT_EQ(decode(head + QByteArray("\x81\x30\x81\x30", 4) + zhong, "gbk"), ascii + QChar(0x80) + "中")
+                << qPrintable(at);
+            EXPECT_EQ(decode(head + QByteArray("\xFF", 1) + zhong, "gbk"), ascii + QChar(0xFFFD) + "中") << qPrintable(at);
+            EXPECT_EQ(decode(head + QByteArray("\xB5", 1), "gbk"), ascii + QChar(0xFFFD)) << qPrintable(at);
+        }
+}
+
 TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
 {
     // Each character of the Basic Multilingual Plane written alone by iconv (GBK's two-byte code, else the numeric

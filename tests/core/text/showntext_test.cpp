@@ -74,6 +74,13 @@ TEST(ShownText, AReplaceFindsWhatThePageShowsAndWritesInItsSpelling)
         {"&not中in;", "中", "", "&not;in;"},
         {"&#54620中1", "中", "", "&#54620;1"},
         {"x&中", "中", "amp;", "x&amp;amp;"},
+        // A Chinese word among named references is found as the page has it, in markup too; one of its characters
+        // spelled as a numbered reference, or a character a name stands for, is found as shown.
+        {"&nbsp;&nbsp;本文<p title=本文>本文&amp</p><!--本文-->", "本文", "正文",
+         "&nbsp;&nbsp;正文<p title=正文>正文&amp</p><!--正文-->"},
+        {"&nbsp;本&#25991;&nbsp;本文", "本文", "正文", "&nbsp;正文&nbsp;正文"},
+        {"甲&Ascr;乙&nbsp;", "𝒜", "韩", "甲韩乙&nbsp;"},
+        {"&amp本文", "本文", ";", "&amp;;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReplaceShown(c.page, QString::fromUtf8(c.find), TypedAsPage(QString::fromUtf8(c.typed))), c.expected)
