@@ -1,6 +1,6 @@
 // From the bytes of a contents page (GBK) to the list of new chapters: 2,000 chapters with 1,990 stored, and a long
 // novel of 50,005 chapters with 50,000 stored, each as the program's last update left it (the digest of its list
-// kept). Also reports the longest stretch without a yield to the event loop
+// kept), and the long novel again without the digest. Also reports the longest stretch without a yield to the event loop
 // (the window's longest freeze during the detection).
 #include "testpaths.h"
 #include "benchmain.h"
@@ -106,7 +106,12 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     };
+    // Without the digest (arg 3 = 0) the whole list is read each time, as on a novel whose list no update of the
+    // program has read (imported, recovered, or its contents page written by something else).
+    const bool keepDigest = st.range(3) != 0;
     const auto updateOnce = [&] {
+        if (!keepDigest)
+            ctx.DBConnection.exec(QStringLiteral("delete from book_listdigest"));
         updater.LoadNovelRule(QStringLiteral("000001"));
         state.CurCharset = QStringLiteral("gbk");
         state.ListHtml = updater.DecodeHtml(bytes);
@@ -139,9 +144,10 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
     st.counters["process_cpu_ms"] = st.iterations() ? cpuMs / double(st.iterations()) : 0.0;
 }
 BENCHMARK(BM_ContentsPageToNewChapters)
-    ->Args({2000, 1990, 0})
-    ->Args({2000, 1990, 1})
-    ->Args({50005, 50000, 0})
+    ->Args({2000, 1990, 0, 1})
+    ->Args({2000, 1990, 1, 1})
+    ->Args({50005, 50000, 0, 1})
+    ->Args({50005, 50000, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

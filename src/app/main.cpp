@@ -20,6 +20,7 @@
 #include "core/storage/fileroutines.h"
 #include "core/library/libraryfile.h"
 #include "core/messagesink.h"
+#include "core/system/memory.h"
 #include "core/system/paths.h"
 #include "core/system/registry.h"
 #include "core/programcontext.h"
@@ -50,6 +51,9 @@
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the process: an update of a long novel takes the same buffers every time, and on a
+    // machine where a page of new memory costs more than the work in it, each run would pay for them again.
+    core::KeepFreedMemory();
     // Qt's dates and captions in Chinese whatever the locale, as the program's own texts; the user's locale back
     // for the C library and whatever the program starts.
     app::LocaleFirst::makeQtChinese();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/system/dialogfolders.h"
+#include "core/system/memory.h"
 #include "core/storage/contentsbehindnotes.h"
 #include "core/storage/editedpages.h"
 #include "core/messagesink.h"
@@ -137,6 +138,8 @@ public:
     QString EditContext;
     // The chapter pages open in the HTML editor, which the chapter tool's runs leave alone.
     EditedPages editedPages;
+    // Large buffers one run hands back and the next takes again (an update's contents page text).
+    BufferPool buffers;
     // What became of this run's writes of contents pages, also where the library could not keep it (a full disk).
     ContentsBehindNotes contentsBehindNotes;
     int SearchResultKind = 0;

@@ -59,7 +59,8 @@ QString withoutLeadingComments(const QString& text)
 
 } // namespace
 
-void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest)
+void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest,
+                                          core::BufferPool* buffers)
 {
     // The blocks are cut out in one pass, where the parser ends them: a "</script >" ends one, a "<script>" in a
     // comment or a textarea begins none.
@@ -69,7 +70,7 @@ void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scri
         rest = page;
         return;
     }
-    rest.clear();
+    rest = buffers ? buffers->text(page.size()) : QString();
     rest.reserve(page.size());
     qsizetype from = 0;
     for (const core::TextSpan& block : found) {
@@ -163,7 +164,7 @@ struct ContentsListReader::Reading
 ContentsList ContentsListReader::read(const ContentsListInput& in) const
 {
     ContentsList out;
-    takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
+    takeScriptBlocks(in.ListHtml, out.scripts, out.pageText, in.buffers);
     const QString cut =
         normalizeCutText(cutList(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed),
                          in.charsetSetting, in.big5);

@@ -7,6 +7,7 @@
 #include "update/linkharvester.h"
 #include "update/scriptlistdecoder.h"
 #include "update/updatestate.h"
+#include "core/system/memory.h"
 
 #include <QList>
 #include <QString>
@@ -37,6 +38,9 @@ struct ContentsListInput
     // list come out as the whole list's reading gives them; the titles and volumes of the stored chapters of the
     // head are left empty (not where the chapters are chosen by hand, which shows them).
     bool useDigest = false;
+    // Where the page's copy without its script blocks takes its room from (the last update's, handed back), if
+    // anywhere.
+    core::BufferPool* buffers = nullptr;
 };
 
 // Why no list came out.
@@ -97,7 +101,8 @@ public:
     static void applySkipList(QStringList& urls, const QStringList& titles, const QString& NeedDelUrl);
 
     // The page's script blocks, and the page without them.
-    static void takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest);
+    static void takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest,
+                                 core::BufferPool* buffers = nullptr);
     // Which of the list markers the cut looks for are missing from the page (as CutListText looks for them).
     static void findMissingMarkers(const QString& page, const QString& ListStart, const QString& ListEnd,
                                    bool& startMissed, bool& endMissed);

@@ -285,7 +285,8 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     scripts_.clear();
     hadScripts_ = false;
     readFeed_ = false;
-    pageText_.clear();
+    // The last page's text goes back for this page's copy: the same megabytes, already the process's.
+    ctx_.buffers.keep(std::move(pageText_));
     pageUrl_ = pageAddress();
     state_.CutListText.clear();
     if (!listPageAddress_.isEmpty() && pageUrl_ != state_.CurNovel.ListUrl) {
@@ -319,6 +320,7 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     in.links = linkContext();
     in.newChapters = UpdateMode == FullUpdate;
     in.useDigest = ctx_.settings.bIsManualSelect != QLatin1String("1");
+    in.buffers = &ctx_.buffers;
     // The stored chapters' read began with the update; the reading waits for it once it needs them (its digest
     // first, where one may be kept; else once its links are ready).
     const std::shared_ptr<core::AsideWork> storedRead(std::move(storedRead_));

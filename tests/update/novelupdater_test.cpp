@@ -478,6 +478,30 @@ TEST_F(NovelUpdaterTest, LargeContentsPagesKeepEveryLink)
     }
 }
 
+// A long page's text is the megabytes the last update of a novel had: its copy without script blocks takes the
+// storage the last page's copy had, and the list it gives is read as on a first update.
+TEST_F(NovelUpdaterTest, TheNextUpdateTakesTheLastPagesBuffer)
+{
+    QString page = QStringLiteral("<html><head><script>var ad = 1;</script></head><body><div id=list>");
+    for (int i = 0; i < 3000; ++i)
+        page += QStringLiteral("<dd><a href=\"%1.html\">第%1章 长长的标题文字用来把页面撑大</a></dd>\n").arg(i);
+    page += QStringLiteral("</div></body></html>");
+    server.addBytes(QStringLiteral("/long/list.htm"), core::charset::toGbk(page), "text/html; charset=gbk");
+    addNovel("000001", u("/long/list.htm"), QStringLiteral("<div id=list>"), QStringLiteral("</div>"));
+
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    const QList<NewChapter> first = newChapters();
+    ASSERT_EQ(first.size(), 3000);
+    EXPECT_FALSE(state.ListHtml.contains(QLatin1String("<script")));
+    const QChar* storage = state.ListHtml.constData();
+
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_EQ(state.ListHtml.constData(), storage);
+    EXPECT_EQ(newChapters(), first);
+    EXPECT_FALSE(state.ListHtml.contains(QLatin1String("<script")));
+    EXPECT_TRUE(state.ListHtml.endsWith(QLatin1String("</div></body></html>")));
+}
+
 // The same list in every form a site may send it (GBK named by the header or only by the page, UTF-8; short, and
 // long enough to be read beside the window in ranges) gives the same new chapters: markers matched whatever their
 // case, relative links resolved, a "newest chapters" block and a repeat dropped, stored chapters left out and

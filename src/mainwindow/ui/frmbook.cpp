@@ -558,6 +558,7 @@ void frmBook::buildPanes()
         ++paneTextAsks_;
     });
     connect(Web1, &QWebEngineView::loadFinished, this, [this] {
+        paneFirstLoaded_ = true;
         askPaneText(1);
         collectAfterLongPage();
         book_.Web1_DocumentComplete();
@@ -738,11 +739,33 @@ void frmBook::Form_Activate()
     }
     if (ctx_.settings.bIsAutoMin == QLatin1String("1"))
         showMinimized();
+    // The update at start-up begins once the pane's first page is in: until then the web engine's own start keeps
+    // this thread busy (its frames and its browser side run here), and a run begun beside it waits for the window
+    // thread at every turn while it slows that start.
     if (ctx_.settings.bIsAutoAllReNew == QLatin1String("1"))
         afterFirstPaint([this] {
-            if (QAction* a = command(cmd::mnuAllReNew); a && a->isEnabled())
-                a->trigger();
+            afterPaneStarted([this] {
+                if (QAction* a = command(cmd::mnuAllReNew); a && a->isEnabled())
+                    a->trigger();
+            });
         });
+}
+
+void frmBook::afterPaneStarted(std::function<void()> step)
+{
+    if (paneFirstLoaded_) {
+        QTimer::singleShot(0, this, std::move(step));
+        return;
+    }
+    // Whichever comes first runs the step; the other finds it gone.
+    auto once = std::make_shared<std::function<void()>>(std::move(step));
+    const auto run = [once] {
+        if (auto s = std::exchange(*once, nullptr))
+            s();
+    };
+    connect(Web1, &QWebEngineView::loadFinished, this, [this, run] { QTimer::singleShot(0, this, run); },
+            Qt::SingleShotConnection);
+    QTimer::singleShot(kPaneStartMs, this, run);
 }
 
 void frmBook::afterFirstPaint(std::function<void()> step)

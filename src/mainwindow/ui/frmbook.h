@@ -166,6 +166,10 @@ private:
     void Form_Activate();
     // Runs a start-up step once the window's first frame is on screen, so the window shows before work begins.
     void afterFirstPaint(std::function<void()> step);
+    // Runs `step` once the pane has ended its first load (the web engine, which starts on this thread, has settled),
+    // or after kPaneStartMs when it has not.
+    void afterPaneStarted(std::function<void()> step);
+    static constexpr int kPaneStartMs = 3000;
     void runAfterPaint();
     void onTreeCurrentChanged(const QModelIndex& current);
     void applyListColumns();
@@ -220,6 +224,7 @@ private:
     QString handedAddress_;
     bool activated_ = false;
     bool painted_ = false;
+    bool paneFirstLoaded_ = false;
     std::vector<std::function<void()>> afterPaint_;
     bool listWasHidden_ = false;
     int listHeight_ = 0;

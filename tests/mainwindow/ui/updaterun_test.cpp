@@ -360,6 +360,31 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(2)"));
 }
 
+// The update at start-up begins once the pane's first page is in: the web engine starts on the window thread, and a
+// run begun beside that start shares the thread with it at every turn.
+TEST_F(UpdateRun, TheUpdateAtStartUpBeginsOnceThePanesFirstPageIsIn)
+{
+    addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 2, QStringLiteral("出山"));
+    ctx->settings.DelayTime = "0";
+    ctx->settings.bIsAutoAllReNew = "1";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    int loadsEnded = 0;
+    QObject::connect(form.Web1, &QWebEngineView::loadFinished, &form, [&] { ++loadsEnded; });
+    int endedAtTheRequest = -1;
+    const testsupport::ScopedHook<void(const testsupport::FixtureRequest&)> hook(
+        server.onRequest, [&](const testsupport::FixtureRequest&) {
+            if (endedAtTheRequest < 0)
+                endedAtTheRequest = loadsEnded;
+        });
+    start(form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endedAtTheRequest >= 0; }, 30000));
+    EXPECT_GE(endedAtTheRequest, 1);
+    ASSERT_TRUE(testsupport::waitForRuns());
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and WordNums>0");
+    EXPECT_EQ(rs.field(0).toInt(), 2);
+}
+
 TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
 {
     addSiteNovel("/n2", "000002", QStringLiteral("远行记"), 40, QStringLiteral("远行"));
