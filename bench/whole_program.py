@@ -1488,7 +1488,7 @@ def main():
         print("curl, Xvfb and xdotool are needed", file=sys.stderr)
         return 1
     rows = env("PELVORA_BENCH_ROWS").split(",")
-    busy_levels = [0] + [int(b) for b in env("PELVORA_BENCH_BUSY").split(",") if int(b) > 0]
+    busy_levels = [0] + [int(b) for b in env("PELVORA_BENCH_BUSY").split(",") if b.strip() and int(b) > 0]
     print("cores %d, load %s" % (os.cpu_count(), " ".join("%.1f" % x for x in os.getloadavg())))
     table = Table()
     failed = False
