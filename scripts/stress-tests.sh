@@ -22,6 +22,8 @@ CORES="${STRESS_CORES:-$(($(nproc) - 2)),$(($(nproc) - 1))}"
 LOGS="${STRESS_LOGS:-$BUILD/stress-logs/$(date +%Y%m%d-%H%M%S)}"
 mkdir -p "$LOGS"
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# As for `make test`: TEST_SHUFFLE=1 shuffles the cases within each entry (each run draws its seed and prints it).
+[ "${TEST_SHUFFLE:-}" = 1 ] && export GTEST_SHUFFLE=1
 export OMP_THREAD_LIMIT=1
 
 PIDS=()    # busy processes and X servers

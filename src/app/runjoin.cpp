@@ -88,10 +88,17 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     runner_ = std::make_unique<update::UpdateRunner>(*services_, *powerOff_);
     deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
     editor_->deleter = deleter_.get();
-    // Cells marked while the progress page was still loading wait for it to be in.
+    // Cells marked while the progress page was still loading wait for it to be in. A page that comes in afresh
+    // (a reload, a renderer started again, a load asked again after its cells went to it) holds only the text it was
+    // shown with: every cell marked since goes to it again.
     connect(&window_, &frmBook::paneLoaded, this, [this] {
-        if (!pendingCells_.isEmpty())
-            flushCells();
+        if (shownCells_.isEmpty())
+            return;
+        pendingCells_.clear();
+        for (auto cell = shownCells_.cbegin(); cell != shownCells_.cend(); ++cell)
+            pendingCells_ << cell.key() << cell.value();
+        cellRetries_ = 0;
+        flushCells();
     });
     connect(&window_, &frmBook::paneTextKnown, this, [this] {
         // The run asked for a free pane before this page answered (it may have ended since): it gets the pane now.
@@ -330,6 +337,7 @@ void RunJoin::ShowHtml(const QString& html)
     shownTitle_ = open >= 0 && close > open ? html.mid(open + 7, close - open - 7) : QString();
     // Cells still waiting belong to the page being replaced (the progress page's text already holds them).
     pendingCells_.clear();
+    shownCells_.clear();
     cellRetries_ = 0;
     cellsInFlight_ = false; // an answer from the page replaced no longer counts
     ++cellFlights_;
@@ -376,6 +384,7 @@ void RunJoin::setElementInnerHtml(const QString& elementId, const QString& html)
 {
     // Cells marked close together go to the page in one script: one layout and one frame for the batch.
     const bool first = pendingCells_.isEmpty();
+    shownCells_.insert(elementId, html);
     pendingCells_.append(elementId);
     pendingCells_.append(html);
     if (first)

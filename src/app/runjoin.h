@@ -5,6 +5,7 @@
 #include "update/chapterlistpane.h"
 #include "update/services.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
 
@@ -119,11 +120,12 @@ private:
     std::unique_ptr<update::ChapterSync> sync_;
     std::unique_ptr<update::PartialUpdates> partial_;
     QString shownTitle_;
-    QStringList pendingCells_;        // element id, inner HTML, ... for the progress page on screen
-    int cellRetries_ = 0;             // batches offered again since the page was shown or last took its cells
-    bool cellsInFlight_ = false;      // a batch's script has not answered yet
-    quint64 cellFlights_ = 0;         // the batch whose answer counts; a page shown anew ends the one before
-    mutable bool emptyAsked_ = false; // the download list asked for a free pane before the pane's text was known
+    QStringList pendingCells_;           // element id, inner HTML, ... for the progress page on screen
+    QHash<QString, QString> shownCells_; // every cell sent to that page since it was shown, as last sent
+    int cellRetries_ = 0;                // batches offered again since the page was shown or last took its cells
+    bool cellsInFlight_ = false;         // a batch's script has not answered yet
+    quint64 cellFlights_ = 0;            // the batch whose answer counts; a page shown anew ends the one before
+    mutable bool emptyAsked_ = false;    // the download list asked for a free pane before the pane's text was known
 };
 
 } // namespace app

@@ -553,6 +553,23 @@ void frmBook::buildPanes()
         ProgressBar1->setValue(progress);
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, &frmBook::onPaneLoadingChanged);
+    // A renderer that ended as a crash ends it leaves the pane blank: the page shown comes back, once per page (a
+    // page that ends its renderer again stays blank), unless a page asked for is on its way and brings a new one.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                const QUrl shown = Web1->url();
+                if (status == QWebEnginePage::NormalTerminationStatus || shown.isEmpty() || shown == revivedUrl_ ||
+                    paneLoading_ || isNavigationPending() || !navigationTarget_.isEmpty())
+                    return;
+                revivedUrl_ = shown;
+                // Not from inside the engine's report of the ending.
+                QTimer::singleShot(0, this, [this, shown] {
+                    if (Web1->url() != shown || paneLoading_ || isNavigationPending())
+                        return;
+                    page_->loads()->forget();
+                    Web1->reload();
+                });
+            });
     connect(Web1, &QWebEngineView::loadStarted, this, [this] {
         paneText_ = PaneText::Unknown;
         ++paneTextAsks_;
@@ -996,8 +1013,14 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
         if ((target && !started) || (!target && started))
             navigationTarget_ = QUrl();
     }
-    if (!paneLoading_)
+    if (!paneLoading_) {
+        // The page came in afresh (the reader's 刷新, a renderer started again): from its file, without what scripts
+        // had put into it since.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !paneTarget_.isEmpty() &&
+            core::PageLoads::samePage(info.url(), paneTarget_))
+            emit paneLoaded();
         return;
+    }
     // Only the end of this load counts: the end of the page it replaces (the start page, a list) may come first.
     // The pane may report the file with another spelling of its path, so the files are compared.
     const QUrl url = info.url();

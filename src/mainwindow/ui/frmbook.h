@@ -130,7 +130,8 @@ public:
     std::function<void(const QString& html)> showDownList;
 
 signals:
-    // The page of the last ShowHtml is in the pane (loaded, or its load ended otherwise).
+    // The page of the last ShowHtml is in the pane (loaded, or its load ended otherwise); again each time it comes
+    // in afresh from its file (a reload, a renderer started again), without what scripts had put into it.
     void paneLoaded();
     // The page in the pane has answered whether it shows any text (paneText() says which).
     void paneTextKnown();
@@ -204,6 +205,7 @@ private:
     // The page the last navigation taken sent the pane to, until its load has ended or another page took its place:
     // the engine shows the page before it meanwhile.
     QUrl navigationTarget_;
+    QUrl revivedUrl_;     // the page last loaded again after its renderer ended
     int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
     static constexpr int kMostPaneReloads = 3;
     PaneText paneText_ = PaneText::Unknown;

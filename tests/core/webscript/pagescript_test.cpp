@@ -2,13 +2,13 @@
 // hands its continuation the page's own empty value only as the page is destroyed.
 #include "core/webscript/pagescript.h"
 #include "support/browserprobe.h"
+#include "support/renderend.h"
 #include "support/waitfor.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -39,16 +39,6 @@ std::unique_ptr<QWebEnginePage> loadedPage()
     page->setHtml(QStringLiteral("<html><body>页</body></html>"));
     EXPECT_TRUE(testsupport::waitFor([&] { return !loaded.isEmpty(); }, 60000));
     return page;
-}
-
-// Ends the page's renderer as a crash would, and waits until the page knows.
-bool endRenderer(QWebEnginePage& page)
-{
-    QSignalSpy ended(&page, &QWebEnginePage::renderProcessTerminated);
-    const qint64 pid = page.renderProcessPid();
-    if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
-        return false;
-    return testsupport::waitFor([&] { return !ended.isEmpty(); }, 60000);
 }
 
 // Keeps the page's renderer busy for good: no later script of the page runs, none answers.
@@ -114,7 +104,7 @@ TEST(PageScript, AnAnswerThatNeverComesEndsAsNone)
 
     const auto ended = std::make_shared<Heard>();
     PageScript::ask(page.get(), QStringLiteral("2"), &receiver, noting(ended), 600000);
-    ASSERT_TRUE(endRenderer(*page));
+    ASSERT_TRUE(testsupport::endRenderer(*page));
     ASSERT_TRUE(testsupport::waitFor([&] { return ended->times > 0; }, 60000));
     EXPECT_FALSE(ended->last.has_value());
 

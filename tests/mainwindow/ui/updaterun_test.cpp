@@ -49,6 +49,7 @@
 #include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/relayproxy.h"
+#include "support/renderend.h"
 #include "support/runend.h"
 #include "support/scopedhook.h"
 #include "tools/ui/frmbookset.h"
@@ -383,6 +384,36 @@ TEST_F(UpdateRun, TheUpdateAtStartUpBeginsOnceThePanesFirstPageIsIn)
     core::Recordset rs;
     rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and WordNums>0");
     EXPECT_EQ(rs.field(0).toInt(), 2);
+}
+
+// The progress page comes into the pane from the text it was shown with: the marks the run sent to it since are
+// sent again whenever it comes in afresh, by the reader's 刷新 or after its renderer ended as a crash ends it.
+TEST_F(UpdateRun, TheProgressPageKeepsItsMarksWhenItComesIntoThePaneAgain)
+{
+    addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 3, QStringLiteral("出山"));
+    ctx->settings.DelayTime = "0";
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(showsProgressWith(form, QStringLiteral("第3章 出山")));
+    expectEveryCell(form, 3, QStringLiteral("下载成功"));
+    const QUrl shown = form.Web1->url();
+
+    const std::pair<const char*, std::function<void()>> comings[] = {
+        {"刷新", [&] { form.command(cmd::tbrWeb::Refresh)->trigger(); }},
+        {"renderer ended", [&] { ASSERT_TRUE(testsupport::endRenderer(*form.Web1->page())); }},
+    };
+    for (const auto& [what, bringBack] : comings) {
+        SCOPED_TRACE(what);
+        QSignalSpy loaded(form.Web1, &QWebEngineView::loadFinished);
+        bringBack();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
+        EXPECT_EQ(form.Web1->url(), shown);
+        ASSERT_TRUE(showsProgressWith(form, QStringLiteral("第3章 出山")));
+        expectEveryCell(form, 3, QStringLiteral("下载成功"));
+    }
 }
 
 TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
