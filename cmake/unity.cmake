@@ -9,7 +9,9 @@
 # class (moc must see it), when it is set SKIP_UNITY_BUILD_INCLUSION or listed below, or when it appears in two
 # targets of one folder (they would share its source properties).
 option(PELVORA_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(PELVORA_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
+# Sixteen: a test program's batch spends most of its time on the headers (a batch of 3 test files took 12 s, one of
+# 11 took 21 s where two of 8 and 3 took 31 s).
+set(PELVORA_UNITY_BATCH 16 CACHE STRING "Sources per batch of the unity build")
 # Files kept out of the batches (paths from the top of the tree): each has a file-local name (a helper or constant of
 # its anonymous namespace, a macro) that another file of its batch defines too.
 set(PELVORA_UNITY_ALONE
@@ -26,6 +28,8 @@ set(PELVORA_UNITY_ALONE
   src/ebooks/textbookmaker.cpp
   src/ebooks/totalview.cpp
   src/ebooks/ui/frmbookcasebatchadd.cpp
+  src/ebooks/ui/frmgetdownnovel.cpp
+  src/library/ui/frmneeddelurl.cpp
   src/mainwindow/bookwindow.cpp
   src/mainwindow/chapterrows.cpp
   src/mainwindow/menulayout.cpp
@@ -33,6 +37,7 @@ set(PELVORA_UNITY_ALONE
   src/reading/ui/frmvbwebview.cpp
   src/sites/searchrulelearner.cpp
   src/update/novelupdater.cpp
+  src/update/plainanchorreader.cpp
   tests/chapters/window/concurrentpages_test.cpp
   tests/chapters/window/splitchapters_test.cpp
   tests/core/html/htmlcleanup_test.cpp
