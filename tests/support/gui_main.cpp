@@ -6,6 +6,7 @@
 #include <sys/file.h>
 
 #include "app/boldfaces.h"
+#include "app/graphicsbackend.h"
 #include "support/testprocess.h"
 
 #define PELVORA_SANITIZE_WEB_ENGINE
@@ -59,5 +60,8 @@ int main(int argc, char** argv)
     // Pages and widgets draw bold as the program draws it.
     app::BoldFaces::makeBoldShow();
     QApplication app(argc, argv);
+    // The scene graph the program takes on this display: on a display whose OpenGL is emulated (the test displays)
+    // the web engine's OpenGL path is one the program never draws with.
+    app::GraphicsBackend::chooseForThisDisplay();
     return RUN_ALL_TESTS();
 }
