@@ -53,6 +53,23 @@ QString Recordset::columnText(sqlite3_stmt* stmt)
     return QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, 0) / 2);
 }
 
+void Recordset::appendColumnText(sqlite3_stmt* stmt, QString& out)
+{
+    if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
+        const auto* utf8 = reinterpret_cast<const unsigned char*>(sqlite3_column_text(stmt, 0));
+        const int size = sqlite3_column_bytes(stmt, 0);
+        if (isAscii(reinterpret_cast<const char*>(utf8), size)) {
+            const qsizetype at = out.size();
+            out.resize(at + size);
+            char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
+            for (int i = 0; i < size; ++i)
+                to[i] = utf8[i];
+            return;
+        }
+    }
+    out.append(columnText(stmt));
+}
+
 bool Recordset::open(Database& db, const QString& sql, const QVariantList& params, QString* error, int* code)
 {
     close();

@@ -472,7 +472,8 @@ QString ResolveUrl(const QString& base, const QString& link)
         out.hasAuthority = b.hasAuthority;
         out.authority = b.authority;
         if (r.path.isEmpty()) {
-            out.path = b.path;
+            // A base written with dot segments names the page without them, as a browser reads its address.
+            out.path = hasDotSegment(b.path) ? removeDotSegments(b.path) : b.path;
             out.hasQuery = r.hasQuery || b.hasQuery;
             out.query = r.hasQuery ? r.query : b.query;
         } else {
