@@ -95,15 +95,22 @@ bool startsWithWebScheme(QStringView a)
 
 bool LinkFilter::isScriptCall(const QString& address)
 {
-    const QString a = address.trimmed();
+    // Every link of a long list comes here: a view of it, read once for both marks.
+    const QStringView a = QStringView(address).trimmed();
     if (a.isEmpty())
         return false;
     const QChar first = a.front();
     const bool pathLike = first == u'/' || first == u'\\' ||
                           (first == u'.' && (a.startsWith(u"./") || a.startsWith(u"../")));
-    static const QString script = QStringLiteral("javascript:");
-    return !pathLike && !startsWithWebScheme(a) &&
-           ((a.contains(QLatin1Char(':')) && core::IndexOfNoCase(a, script) >= 0) || a.contains(QLatin1Char('(')));
+    if (pathLike || startsWithWebScheme(a))
+        return false;
+    bool colon = false;
+    for (const QChar c : a) {
+        if (c == u'(')
+            return true;
+        colon = colon || c == u':';
+    }
+    return colon && core::IndexOfNoCase(a, u"javascript:") >= 0;
 }
 
 QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext& ctx) const

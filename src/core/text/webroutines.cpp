@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace core {
 
 namespace {
@@ -424,8 +426,13 @@ bool resolvePlainLink(const BaseAddress& b, const QString& link, QString& resolv
     }
     if (!b.plainFolder)
         return false;
-    resolved.reserve(b.origin.size() + b.folder.size() + n);
-    resolved.append(b.origin).append(b.folder).append(link);
+    // Made at its size and filled: three appends cost more than the copy.
+    resolved = QString(b.origin.size() + b.folder.size() + n, Qt::Uninitialized);
+    QChar* out = resolved.data();
+    for (const QString* part : {&b.origin, &b.folder, &link}) {
+        std::memcpy(out, part->constData(), size_t(part->size()) * sizeof(QChar));
+        out += part->size();
+    }
     return true;
 }
 
