@@ -506,8 +506,15 @@ bool IsAddressKey(QStringView s)
     // Every stored and linked address of a long novel comes here: read once, character by character.
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    const bool https = s.startsWith(u"https://");
-    if (!https && !s.startsWith(u"http://"))
+    // The fixed parts are compared in place (a library call each cost more than the rest of a short address).
+    const auto holdsAt = [p, n](qsizetype at, const char* text) {
+        for (; *text; ++at, ++text)
+            if (at >= n || p[at] != char16_t(*text))
+                return false;
+        return true;
+    };
+    const bool https = holdsAt(0, "https://");
+    if (!https && !holdsAt(0, "http://"))
         return false;
     qsizetype i = https ? 8 : 7;
     const qsizetype hostStart = i;
@@ -516,8 +523,8 @@ bool IsAddressKey(QStringView s)
         if (c <= 0x20 || c >= 0x80 || (c >= u'A' && c <= u'Z'))
             return false;
     }
-    const QStringView host = s.sliced(hostStart, i - hostStart);
-    if (host.isEmpty() || host.endsWith(https ? QStringView(u":443") : QStringView(u":80")))
+    const qsizetype portLength = https ? 4 : 3;
+    if (i == hostStart || (i - hostStart >= portLength && holdsAt(i - portLength, https ? ":443" : ":80")))
         return false;
     if (i >= n || p[i] != u'/' || (i + 1 < n && p[i + 1] == u'/'))
         return false;
