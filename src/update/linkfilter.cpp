@@ -95,15 +95,22 @@ bool startsWithWebScheme(QStringView a)
 
 bool LinkFilter::isScriptCall(const QString& address)
 {
-    const QString a = address.trimmed();
+    // Every link of a long list comes here: a view of it, read once for both marks.
+    const QStringView a = QStringView(address).trimmed();
     if (a.isEmpty())
         return false;
     const QChar first = a.front();
     const bool pathLike = first == u'/' || first == u'\\' ||
                           (first == u'.' && (a.startsWith(u"./") || a.startsWith(u"../")));
-    static const QString script = QStringLiteral("javascript:");
-    return !pathLike && !startsWithWebScheme(a) &&
-           ((a.contains(QLatin1Char(':')) && core::IndexOfNoCase(a, script) >= 0) || a.contains(QLatin1Char('(')));
+    if (pathLike || startsWithWebScheme(a))
+        return false;
+    bool colon = false;
+    for (const QChar c : a) {
+        if (c == u'(')
+            return true;
+        colon = colon || c == u':';
+    }
+    return colon && core::IndexOfNoCase(a, u"javascript:") >= 0;
 }
 
 QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext& ctx) const
@@ -267,6 +274,13 @@ LinkFilter::Forms::Forms(const SiteHosts& hosts, const LinkContext& ctx)
     }
     slashLabelA = QLatin1Char('.') + host(hosts.SlashChapterLabelA) + QLatin1Char('.');
     slashLabelB = QLatin1Char('.') + host(hosts.SlashChapterLabelB) + QLatin1Char('.');
+    // Nearly every link of a long list lies in the page's folder: its words are found once, not in each address.
+    const QString probe = core::ResolveUrl(linkBase(ctx), QStringLiteral("_"));
+    if (probe.size() > 1 && probe.endsWith(QLatin1Char('_'))) {
+        const QString folder = probe.chopped(1);
+        urlPrefix = urlWords.prefix(folder);
+        lowerUrlPrefix = lowerUrlWords.prefix(core::LowerCase(folder));
+    }
     novelListTitle = ctx.NovelName + QStringLiteral("目录");
     if (!ctx.FilterTitles.isEmpty())
         filterTitles = UserFilter(ctx.FilterTitles);
@@ -288,13 +302,14 @@ void LinkFilter::applyFilters(QString& url, const QString& title, const Forms& f
     const quint64 inTitle = f.titleWords.find(t);
     if ((inTitle & f.titleDrop) || ((inTitle & f.look) && (inTitle & f.comment)))
         return url.clear();
-    const quint64 inUrl = f.urlWords.find(url);
+    const quint64 inUrl = f.urlPrefix.begins(url) ? f.urlWords.find(url, f.urlPrefix) : f.urlWords.find(url);
     if ((inUrl & f.aboutUs) || ((inTitle & f.quit) && (inUrl & f.log) && (inUrl & f.out)))
         return url.clear();
     if (f.lowerTitleWords.find(core::LowerCase(t)))
         return url.clear();
     const QString lu = core::LowerCase(url);
-    const quint64 inLowerUrl = f.lowerUrlWords.find(lu);
+    const quint64 inLowerUrl =
+        f.lowerUrlPrefix.begins(lu) ? f.lowerUrlWords.find(lu, f.lowerUrlPrefix) : f.lowerUrlWords.find(lu);
     if ((inLowerUrl & f.lowerUrlDrop) || (f.article && !(inLowerUrl & f.article)))
         return url.clear();
     static const QString indexPages[] = {

@@ -84,6 +84,8 @@ private:
         quint64 titleDrop = 0, look = 0, comment = 0, quit = 0; // bits of titleWords
         quint64 aboutUs = 0, log = 0, out = 0;                  // bits of urlWords
         quint64 lowerUrlDrop = 0, article = 0;                  // bits of lowerUrlWords
+        // The folder the page's plain relative links resolve into, as urlWords and lowerUrlWords read it.
+        SubstringSet::Prefix urlPrefix, lowerUrlPrefix;
         QString slashLabelA, slashLabelB;
         QString novelListTitle;
         std::optional<UserFilter> filterTitles, filterUrls;

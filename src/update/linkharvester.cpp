@@ -443,28 +443,19 @@ StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath
     // Whenever it was kept, the digest is checked against these rows by its hash of them.
     const QByteArray digest = ListDigests::read(db, novelId);
     core::SqlStatus status;
-    // Room for the rows is taken once, from their number (the index alone) and the first one's length: a long
-    // novel's text is not copied again and again as it grows, each copy memory new to the process.
-    qsizetype rows = 0;
-    if (sqlite3_stmt* count =
-            db.prepare(QStringLiteral("select count(*) from book_novelcontent where NovelID=?"), {novelId}, status)) {
-        if (sqlite3_step(count) == SQLITE_ROW)
-            rows = sqlite3_column_int64(count, 0);
-        db.release(count);
-    }
+    // One statement: counting the rows first to size the text took a sixth of the read (a pass over the index that
+    // compares every entry's novel), more than the text's growth copies; freed memory stays with the process, so
+    // the growth reuses what the last read left.
     sqlite3_stmt* stmt = db.prepare(kStoredAddressQuery, {novelId}, status);
     if (!stmt)
         return failed;
     QString list = QStringLiteral("||");
     QList<qsizetype> starts;
-    starts.reserve(rows);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         starts.append(list.size());
-        const QString address = core::Recordset::columnText(stmt);
-        if (starts.size() == 1)
-            list.reserve(2 + (address.size() + 2) * rows * 9 / 8);
-        list.append(address).append(QLatin1String("||"));
+        core::Recordset::appendColumnText(stmt, list);
+        list.append(QLatin1String("||"));
     }
     db.release(stmt);
     if (rc != SQLITE_DONE)

@@ -47,8 +47,14 @@ bool hasPlainCharacters(QStringView inner)
     const qsizetype n = inner.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = inner[i].unicode();
-        if (c == u'<')
-            return false;
+        // Printable ASCII and the rest of the BMP below the surrogates (Chinese text) are ordinary: one look each.
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == u'<')
+                return false;
+            continue;
+        }
+        if (c >= 0xA0 && c < 0xD800)
+            continue;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= n || !QChar::isLowSurrogate(inner[i + 1].unicode()) ||
                 !isOrdinary(QChar::surrogateToUcs4(c, inner[i + 1].unicode())))
@@ -104,7 +110,12 @@ bool decode(QStringView v, QString& out)
 {
     // The buffer is reused from anchor to anchor: truncating keeps its room.
     out.truncate(0);
-    if (core::IndexOfChar(v, u'&') < 0 && core::IndexOfChar(v, u'\r') < 0) {
+    // Nearly every value holds neither: one look over it, and it is taken as it stands.
+    const char16_t* chars = v.utf16();
+    qsizetype special = 0;
+    while (special < v.size() && chars[special] != u'&' && chars[special] != u'\r')
+        ++special;
+    if (special == v.size()) {
         out.append(v);
         return true;
     }
@@ -193,11 +204,14 @@ bool readAttributes(const MarkupScan::Attribute* from, qsizetype count, Attribut
     for (qsizetype k = 0; k < count; ++k) {
         const MarkupScan::Attribute& a = from[k];
         Attribute& attr = attrs.next();
-        attr.name.truncate(0);
-        for (QChar c : a.name) {
+        // The name's buffer keeps its room from anchor to anchor: written in place, not a character at a time.
+        attr.name.resize(a.name.size());
+        char16_t* name = reinterpret_cast<char16_t*>(attr.name.data());
+        for (qsizetype i = 0; i < a.name.size(); ++i) {
+            const char16_t c = a.name[i].unicode();
             if (c == u'"' || c == u'\'' || c == u'<' || c == u'=')
                 return false;
-            attr.name.append(QChar(lowerAscii(c.unicode())));
+            name[i] = lowerAscii(c);
         }
         if (!hasPlainCharacters(a.name) || !hasPlainCharacters(a.value) || !decode(a.value, attr.value))
             return false;

@@ -19,6 +19,20 @@ public:
     // The bits of every word the text contains.
     quint64 find(QStringView text) const;
 
+    // A text that many texts begin with (the folder every relative link of a page resolves into), read once: the
+    // words inside it, and where in it a word may begin that runs on past its end.
+    struct Prefix
+    {
+        QString text;
+        quint64 bits = 0;
+        QList<qsizetype> open;
+        bool begins(QStringView t) const { return !text.isEmpty() && t.startsWith(text); }
+    };
+    Prefix prefix(const QString& text) const;
+    // find() for a text that begins with the prefix (prefix.begins(text)): only what comes after it, and the places
+    // in it a word may run on from, are read.
+    quint64 find(QStringView text, const Prefix& prefix) const;
+
 private:
     static constexpr unsigned kBuckets = 1024;
     static unsigned bucket(QChar a, QChar b) { return (a.unicode() * 31u + b.unicode()) & (kBuckets - 1); }
@@ -34,6 +48,8 @@ private:
         quint64 bit;
         qint8 next; // the next word of the same bucket, or -1
     };
+    quint64 findFrom(QStringView text, qsizetype from, quint64 found) const;
+    quint64 matchAt(const char16_t* p, qsizetype n, qsizetype i, quint64 found) const;
     std::array<qint8, kBuckets> first_{}; // per bucket of the first two characters: its last word added, or -1
     QList<Word> words_;                   // two characters and more
     QList<Word> singles_;                 // one character

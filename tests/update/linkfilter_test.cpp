@@ -180,6 +180,25 @@ TEST(LinkFilter, WordSetFindsWhatEachWordFinds)
     }
 }
 
+// Texts that begin with a prefix read once: the words inside it, across its end and after it are found as a whole
+// reading finds them.
+TEST(LinkFilter, WordSetFindsAfterAPrefixWhatAWholeReadingFinds)
+{
+    SubstringSet set;
+    for (const char* w : {"log", "out", "about", "/comment.", "search.php?", "http://www.o.example/series", "k/1",
+                          "x", "12/3", "ok/12/34"})
+        set.add(QString::fromLatin1(w));
+    for (const char* prefix : {"http://h.example/book/12/", "http://www.o.example/", "http://h/ab", "x", "/"}) {
+        const SubstringSet::Prefix known = set.prefix(QString::fromLatin1(prefix));
+        for (const char* rest : {"", "1.html", "out.html", "34.html", "3/x", "series/1.html", "seriesx", "l", "og",
+                                 "?q=log#out", "comment.php", "bout"}) {
+            const QString text = QString::fromLatin1(prefix) + QString::fromLatin1(rest);
+            ASSERT_TRUE(known.begins(text));
+            EXPECT_EQ(set.find(text, known), set.find(text)) << prefix << rest;
+        }
+    }
+}
+
 TEST(LinkFilter, UserFilters)
 {
     EXPECT_TRUE(LinkFilter::MatchesUserFilter(QStringLiteral("第一章"), QStringLiteral("第一章")));

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace core {
 
 namespace {
@@ -31,7 +33,15 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
 
 bool isAscii(const char* text, int size)
 {
-    for (int i = 0; i < size; ++i)
+    // Eight bytes at a time: an address is read in a few looks.
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < size; ++i)
         if (static_cast<unsigned char>(text[i]) >= 0x80)
             return false;
     return true;
@@ -51,6 +61,19 @@ QString Recordset::columnText(sqlite3_stmt* stmt)
         return QString::fromLatin1(utf8, size);
     const void* p = sqlite3_column_text16(stmt, 0);
     return QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, 0) / 2);
+}
+
+void Recordset::appendColumnText(sqlite3_stmt* stmt, QString& out)
+{
+    if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
+        const auto* utf8 = reinterpret_cast<const unsigned char*>(sqlite3_column_text(stmt, 0));
+        const int size = sqlite3_column_bytes(stmt, 0);
+        if (isAscii(reinterpret_cast<const char*>(utf8), size)) {
+            out.append(QLatin1StringView(reinterpret_cast<const char*>(utf8), size));
+            return;
+        }
+    }
+    out.append(columnText(stmt));
 }
 
 bool Recordset::open(Database& db, const QString& sql, const QVariantList& params, QString* error, int* code)

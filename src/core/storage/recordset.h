@@ -53,6 +53,9 @@ public:
                           const std::function<void()>& between = {}, QString* error = nullptr, int* code = nullptr);
     // The first column of a statement's current row as readTexts reads it.
     static QString columnText(sqlite3_stmt* stmt);
+    // The same appended to `out`: plain ASCII goes straight from the row's bytes into out's room, with no string of
+    // its own (a long novel's 50,000 addresses are read this way each update).
+    static void appendColumnText(sqlite3_stmt* stmt, QString& out);
 
     // All rows, for callers that walk them freely.
     const std::vector<std::vector<QVariant>>& rows() const { return rows_; }

@@ -582,6 +582,19 @@ QString NamedLines(const QStringList& items, int shown)
     return text;
 }
 
+namespace {
+
+// A blank as CollapseBlanks counts it (the ideographic space is text). No space character lies past U+3000: Chinese
+// text is told apart without the Unicode tables.
+bool isCollapsedBlank(char16_t u)
+{
+    if (u >= 0x3000)
+        return false;
+    return u == 0xA0 || QChar::isSpace(u);
+}
+
+} // namespace
+
 QString CollapseBlanks(const QString& text)
 {
     // Most texts have nothing to collapse (single spaces between words only): they are returned as they are.
@@ -589,7 +602,7 @@ QString CollapseBlanks(const QString& text)
     bool plain = true;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool blank = u != u'\u3000' && (c.isSpace() || u == 0xA0);
+        const bool blank = isCollapsedBlank(u);
         if (blank && (u != u' ' || afterBlank)) {
             plain = false;
             break;
@@ -603,7 +616,7 @@ QString CollapseBlanks(const QString& text)
     bool blank = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\u3000' || !(c.isSpace() || u == 0xA0)) {
+        if (!isCollapsedBlank(u)) {
             if (blank && !out.isEmpty())
                 out.append(QLatin1Char(' '));
             blank = false;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace core {
 
 namespace {
@@ -424,8 +426,13 @@ bool resolvePlainLink(const BaseAddress& b, const QString& link, QString& resolv
     }
     if (!b.plainFolder)
         return false;
-    resolved.reserve(b.origin.size() + b.folder.size() + n);
-    resolved.append(b.origin).append(b.folder).append(link);
+    // Made at its size and filled: three appends cost more than the copy.
+    resolved = QString(b.origin.size() + b.folder.size() + n, Qt::Uninitialized);
+    QChar* out = resolved.data();
+    for (const QString* part : {&b.origin, &b.folder, &link}) {
+        std::memcpy(out, part->constData(), size_t(part->size()) * sizeof(QChar));
+        out += part->size();
+    }
     return true;
 }
 
@@ -472,7 +479,8 @@ QString ResolveUrl(const QString& base, const QString& link)
         out.hasAuthority = b.hasAuthority;
         out.authority = b.authority;
         if (r.path.isEmpty()) {
-            out.path = b.path;
+            // A base written with dot segments names the page without them, as a browser reads its address.
+            out.path = hasDotSegment(b.path) ? removeDotSegments(b.path) : b.path;
             out.hasQuery = r.hasQuery || b.hasQuery;
             out.query = r.hasQuery ? r.query : b.query;
         } else {
@@ -498,8 +506,15 @@ bool IsAddressKey(QStringView s)
     // Every stored and linked address of a long novel comes here: read once, character by character.
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    const bool https = s.startsWith(u"https://");
-    if (!https && !s.startsWith(u"http://"))
+    // The fixed parts are compared in place (a library call each cost more than the rest of a short address).
+    const auto holdsAt = [p, n](qsizetype at, const char* text) {
+        for (; *text; ++at, ++text)
+            if (at >= n || p[at] != char16_t(*text))
+                return false;
+        return true;
+    };
+    const bool https = holdsAt(0, "https://");
+    if (!https && !holdsAt(0, "http://"))
         return false;
     qsizetype i = https ? 8 : 7;
     const qsizetype hostStart = i;
@@ -508,8 +523,8 @@ bool IsAddressKey(QStringView s)
         if (c <= 0x20 || c >= 0x80 || (c >= u'A' && c <= u'Z'))
             return false;
     }
-    const QStringView host = s.sliced(hostStart, i - hostStart);
-    if (host.isEmpty() || host.endsWith(https ? QStringView(u":443") : QStringView(u":80")))
+    const qsizetype portLength = https ? 4 : 3;
+    if (i == hostStart || (i - hostStart >= portLength && holdsAt(i - portLength, https ? ":443" : ":80")))
         return false;
     if (i >= n || p[i] != u'/' || (i + 1 < n && p[i + 1] == u'/'))
         return false;

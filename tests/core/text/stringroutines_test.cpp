@@ -333,7 +333,10 @@ TEST(StringRoutines, CollapseBlanks)
     // Texts already collapsed come back as they are; one blank out of place is collapsed wherever it stands.
     const char16_t* cases[][2] = {{u"第一章 开始 上", u"第一章 开始 上"}, {u"a", u"a"}, {u"", u""},
                                   {u" a b", u"a b"},          {u"a b ", u"a b"}, {u"a  b", u"a b"},
-                                  {u"a\u00a0b", u"a b"},      {u"a\tb", u"a b"}, {u"a \nb", u"a b"}};
+                                  {u"a\u00a0b", u"a b"},      {u"a\tb", u"a b"}, {u"a \nb", u"a b"},
+                                  // Spaces outside ASCII are blanks too, but for the ideographic one.
+                                  {u"a\u2003\u205fb\u2028", u"a b"}, {u"\u1680a\u0085b", u"a b"},
+                                  {u"\u3000a\ufeffb", u"\u3000a\ufeffb"}};
     for (const auto& c : cases)
         EXPECT_EQ(CollapseBlanks(QString::fromUtf16(c[0])), QString::fromUtf16(c[1]));
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -157,6 +158,29 @@ TEST(WebRoutines, ResolveUrlJoinsEveryLinkFormAsABrowserDoes)
     for (const auto& c : cases)
         EXPECT_EQ(ResolveUrl(QString::fromUtf8(c.base), QString::fromUtf8(c.link)), QString::fromUtf8(c.resolved))
             << c.base << " + " << c.link;
+}
+
+// Plain links of a contents page are joined to the page's folder without taking either apart: every form a list
+// writes must come out as the URL parser's own resolution does, under each kind of page address.
+TEST(WebRoutines, ResolveUrlJoinsAListsLinksAsTheUrlParserDoes)
+{
+    const char* bases[] = {"http://www.h.com/book/12/index.html", "https://h.com/book/12/", "http://h.com",
+                           "http://h.com:8080/a/b/list.php?id=1#top", "http://h.com/a/./b/../c/index.htm"};
+    const char* links[] = {
+        "1000123.html",       "sub/1.html",        "./1.html",       "../1.html",          "../../x/../1.html",
+        "/book/12/1.html",    "//o.com/c/1.html",  "//o.com",        "http://o.com/1.html", "https://o.com/a/../1.htm",
+        "1.html?id=2&p=3",    "?page=2",           "#frag",          "1.html#a?b",          "1.html?t=a:b",
+        "read.php?a=../b#c",  "..x/.y/1..html",    "x/.",            "x/..",                ".",
+        "..",                 "/",                 "1.html?",        "1.html#",             "a%20b.html",
+    };
+    for (const char* base : bases) {
+        const QUrl baseUrl(QString::fromLatin1(base));
+        for (const char* link : links) {
+            const QString expected = baseUrl.resolved(QUrl(QString::fromLatin1(link))).toString(QUrl::FullyEncoded);
+            EXPECT_EQ(ResolveUrl(QString::fromLatin1(base), QString::fromLatin1(link)).toStdString(), expected.toStdString())
+                << base << " + " << link;
+        }
+    }
 }
 
 TEST(WebRoutines, AddressKeyMakesOneFormOfOnePage)
