@@ -230,6 +230,16 @@ TEST(HtmlCleanup, HostileInputGivesASaneResult)
     EXPECT_EQ(CleanLatestChapter(QString(5 * n, u'<') + QStringLiteral(">第一章"), &ok), QStringLiteral("第一章"));
     EXPECT_EQ(PagePictureSources(repeated(QStringLiteral("<img "), n)).pictures, QString());
     EXPECT_EQ(ReformatChapterText(repeated(QStringLiteral("<br>"), n)), QStringLiteral("　　"));
-    // Each pair needs a character between its quotes, so a run of quotes goes three at a time.
-    EXPECT_EQ(CurlyQuotes(QString(n, u'"')), repeated(QStringLiteral("“\"”"), n / 3) + QString(n % 3, u'"'));
+    // Each pair needs a character between its quotes, so a run of quotes goes three at a time. A run of a million
+    // may outlast the pattern's budget of processor time on a slow build (the sanitizers'): then it says so and
+    // leaves the text as it was; a shorter run is always turned whole.
+    for (const int quotes : {30'000, 30'001, n}) {
+        bool turned = false;
+        const QString result = CurlyQuotes(QString(quotes, u'"'), &turned);
+        if (quotes < n)
+            EXPECT_TRUE(turned) << quotes;
+        EXPECT_EQ(result, turned ? repeated(QStringLiteral("“\"”"), quotes / 3) + QString(quotes % 3, u'"')
+                                 : QString(quotes, u'"'))
+            << quotes;
+    }
 }

@@ -88,6 +88,9 @@ TEST(BufferPool, LetsGoSharedSmallAndTooManyBuffers)
 
 TEST(KeepFreedMemory, AFreedLargeBlockStaysWithTheProcess)
 {
+#ifdef PELVORA_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's, whose thresholds this sets";
+#endif
     core::KeepFreedMemory();
     // A block of a long contents page's size, freed: kept as free memory of the heap, not handed back to the
     // kernel. (Larger than the C library's own threshold ever grows to from the blocks freed above: 8 MB.)
