@@ -236,8 +236,9 @@ TEST(HtmlCleanup, HostileInputGivesASaneResult)
     for (const int quotes : {30'000, 30'001, n}) {
         bool turned = false;
         const QString result = CurlyQuotes(QString(quotes, u'"'), &turned);
-        if (quotes < n)
+        if (quotes < n) {
             EXPECT_TRUE(turned) << quotes;
+        }
         EXPECT_EQ(result, turned ? repeated(QStringLiteral("“\"”"), quotes / 3) + QString(quotes % 3, u'"')
                                  : QString(quotes, u'"'))
             << quotes;
