@@ -9,16 +9,32 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <vector>
 
 namespace core {
 
 namespace {
 
-bool isAscii(const QString& text)
+bool isAscii(QStringView text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
+    const char16_t* c = text.utf16();
+    for (const char16_t* end = c + text.size(); c != end; ++c)
+        if (*c >= 128)
+            return false;
+    return true;
+}
+
+// The names as the bytes a page holds them in; empty when any name is not ASCII.
+QList<QByteArray> asNeedles(const QSet<QString>& names)
+{
+    QList<QByteArray> out;
+    out.reserve(names.size());
+    for (const QString& name : names) {
+        if (!isAscii(name))
+            return {};
+        out << name.toLatin1();
+    }
+    return out;
 }
 
 } // namespace
@@ -73,7 +89,8 @@ PictureUse PictureUse::read(const QString& folder, const QStringList& names, con
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::NoSort))
         if (const qint64 id = ChapterPageId(name); id > 0 && !leaving.contains(id))
             ids << id;
-    const QList<QByteArray> needles = use.needles();
+    use.needles_ = asNeedles(use.wanted_);
+    const QList<QByteArray>& needles = use.needles_;
     const bool byName = !needles.isEmpty();
     std::vector<PageRead> pages(size_t(ids.size()));
     runInRanges(ids.size(), [&](qsizetype from, qsizetype to) {
@@ -83,17 +100,6 @@ PictureUse PictureUse::read(const QString& folder, const QStringList& names, con
     for (const PageRead& page : pages)
         use.take(page);
     return use;
-}
-
-QList<QByteArray> PictureUse::needles() const
-{
-    QList<QByteArray> out;
-    for (const QString& name : wanted_) {
-        if (!isAscii(name))
-            return {};
-        out << name.toLatin1();
-    }
-    return out;
 }
 
 void PictureUse::take(const PageRead& page)
@@ -109,10 +115,9 @@ void PictureUse::refresh()
 {
     if (!writes_)
         return;
-    const QList<QByteArray> wanted = needles();
     for (qint64 id : writes_->take())
         if (!leaving_.contains(id))
-            take(readPage(folder_, id, !wanted.isEmpty(), wanted));
+            take(readPage(folder_, id, !needles_.isEmpty(), needles_));
 }
 
 void PictureUse::add(qint64 id, const QStringList& names)

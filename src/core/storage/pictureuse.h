@@ -52,12 +52,13 @@ public:
 private:
     void add(qint64 id, const QStringList& names);
     void take(const PageRead& page);
-    // The wanted names as the bytes a page holds them in; empty when any name is not ASCII (or every name is wanted).
-    QList<QByteArray> needles() const;
     QString folder_;
     QSet<qint64> leaving_;
     std::shared_ptr<PageWrites> writes_;
     QSet<QString> wanted_; // empty: every name
+    // The wanted names as the bytes a page holds them in; empty when any name is not ASCII (or every name is wanted).
+    // Made once: a move refreshes the use after every batch, and the wanted names of a long novel run to thousands.
+    QList<QByteArray> needles_;
     QHash<QString, QSet<qint64>> shownBy_;
     QHash<qint64, QStringList> byPage_;
     QSet<qint64> unreadable_;
