@@ -18,3 +18,21 @@ template <typename Condition> bool waitFor(Condition condition, int ms)
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+// What `read` gives once it gives `expected`, or at the end of the time: the value the wait ended on. A page read
+// twice may be coming in again between the two reads (the pane loads a page once more when the engine reports an
+// earlier load's end late), so a check looks at the value the wait saw, not at a second read.
+template <typename Read, typename Value> auto settledOn(Read read, const Value& expected, int ms)
+{
+    auto seen = read();
+    QDeadlineTimer deadline(ms);
+    while (!(seen == expected) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        seen = read();
+    }
+    return seen;
+}
+
+} // namespace testsupport

@@ -293,8 +293,7 @@ protected:
                                       "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
                 .split(QLatin1Char('|'));
         };
-        (void)QTest::qWaitFor([&] { return onScreen() == expected; }, 30000);
-        EXPECT_EQ(onScreen(), expected);
+        EXPECT_EQ(testsupport::settledOn(onScreen, expected, 30000), expected);
     }
 };
 
@@ -349,8 +348,15 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.Web1->setUrl(QUrl(QStringLiteral("about:blank")));
     ASSERT_TRUE(form.command(cmd::mnuDownList) && form.command(cmd::mnuDownList)->isEnabled());
     form.command(cmd::mnuDownList)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("pane.htm"); }, 30000));
-    EXPECT_TRUE(paneText(form).contains(QStringLiteral("第1章 出山"))) << paneText(form).toStdString();
+    // The pane names its new page before the page is in: its text is waited for.
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form.Web1->url().fileName() == QLatin1String("pane.htm") &&
+                   (shown = paneText(form)).contains(QStringLiteral("第1章 出山"));
+        },
+        30000))
+        << shown.toStdString();
     EXPECT_TRUE(form.command(cmd::Toolbar1::AllReNew)->isVisible());
     EXPECT_FALSE(form.command(cmd::Toolbar1::Stop)->isVisible());
 
@@ -500,8 +506,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
                                   "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
             .split(QLatin1Char('|'));
     };
-    (void)QTest::qWaitFor([&] { return onScreen() == expected; }, 30000);
-    EXPECT_EQ(onScreen(), expected);
+    EXPECT_EQ(testsupport::settledOn(onScreen, expected, 30000), expected);
 }
 
 // Updating every novel keeps each novel's failures and shows them all at the end, first on the page: each novel with
@@ -675,8 +680,7 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
                                  (c.markerFault ? QStringLiteral("|更新完成但需要注意的小说=无标志") + r : QString()) +
                                  QStringLiteral("|有图片没有下载的小说=有图") + r +
                                  QStringLiteral("|目录页已移到新地址的小说=搬家") + r;
-        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == expected; }, 30000);
-        EXPECT_EQ(reportOnScreen(form), expected);
+        EXPECT_EQ(testsupport::settledOn([&] { return reportOnScreen(form); }, expected, 30000), expected);
         EXPECT_EQ(form.book().statusText(1),
                   QStringLiteral("共有7个新章节；2本小说更新失败，") +
                       (c.markerFault ? QStringLiteral("有小说的标志需要检查，") : QString()) +
