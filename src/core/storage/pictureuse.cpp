@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
 #include <vector>
 
 namespace core {
@@ -24,26 +29,107 @@ bool isAscii(QStringView text)
     return true;
 }
 
-// The names as the bytes a page holds them in; empty when any name is not ASCII.
-QList<QByteArray> asNeedles(const QSet<QString>& names)
-{
-    QList<QByteArray> out;
-    out.reserve(names.size());
-    for (const QString& name : names) {
-        if (!isAscii(name))
-            return {};
-        out << name.toLatin1();
-    }
-    return out;
-}
-
 } // namespace
+
+// The wanted names as the bytes a page holds them in (every form but UTF-16 writes an ASCII name as its bytes),
+// looked for in one pass over a page however many there are: a move of a long novel wants the names of thousands of
+// pictures, and looking for each name in each page took time by their product. The names share a part at one end
+// (the novel's number before, the picture's type after): each place of that part in the page is looked at for a
+// name of each length that starts or ends there.
+class PictureNeedles
+{
+public:
+    // None when a name is not ASCII: such a page must be decoded to be read.
+    static std::shared_ptr<const PictureNeedles> of(const QSet<QString>& names)
+    {
+        if (names.isEmpty())
+            return nullptr;
+        auto out = std::make_shared<PictureNeedles>();
+        out->names_.reserve(names.size());
+        for (const QString& name : names) {
+            if (!isAscii(name))
+                return nullptr;
+            out->names_ << name.toLatin1();
+        }
+        out->index();
+        return out;
+    }
+
+    bool foundIn(const QByteArray& bytes) const
+    {
+        if (byLength_.empty()) {
+            for (const QByteArray& name : names_)
+                if (bytes.contains(name))
+                    return true;
+            return false;
+        }
+        const std::string_view page(bytes.constData(), size_t(bytes.size()));
+        for (size_t at = page.find(shared_); at != std::string_view::npos; at = page.find(shared_, at + 1)) {
+            const size_t end = at + shared_.size(); // where a name that ends with the shared part ends
+            for (const auto& [length, names] : byLength_) {
+                if (!sharedAtStart_ && length > end)
+                    continue;
+                const size_t from = sharedAtStart_ ? at : end - length;
+                if (from + length <= page.size() && names.count(page.substr(from, length)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // A few names are looked for one by one; many by the part they share, when they share one.
+    static constexpr qsizetype kFewNames = 8;
+
+    void index()
+    {
+        if (names_.size() <= kFewNames)
+            return;
+        const auto sharedEnd = [this](bool atStart) {
+            std::string_view common(names_.first().constData(), size_t(names_.first().size()));
+            for (const QByteArray& name : std::as_const(names_)) {
+                const std::string_view n(name.constData(), size_t(name.size()));
+                size_t k = 0;
+                const size_t most = std::min(common.size(), n.size());
+                if (atStart) {
+                    while (k < most && common[k] == n[k])
+                        ++k;
+                    common = common.substr(0, k);
+                } else {
+                    while (k < most && common[common.size() - 1 - k] == n[n.size() - 1 - k])
+                        ++k;
+                    common = common.substr(common.size() - k);
+                }
+            }
+            return common;
+        };
+        const std::string_view before = sharedEnd(true);
+        const std::string_view after = sharedEnd(false);
+        sharedAtStart_ = before.size() >= after.size();
+        // Without a shared part of a few bytes every byte of a page would be a place to look.
+        if (std::max(before.size(), after.size()) < 3)
+            return;
+        shared_ = std::string(sharedAtStart_ ? before : after);
+        for (const QByteArray& name : std::as_const(names_)) {
+            const size_t length = size_t(name.size());
+            auto it = std::find_if(byLength_.begin(), byLength_.end(), [length](const auto& e) { return e.first == length; });
+            if (it == byLength_.end())
+                it = byLength_.insert(byLength_.end(), {length, {}});
+            it->second.insert(std::string_view(name.constData(), length));
+        }
+    }
+
+    QList<QByteArray> names_; // the views below point into these
+    std::string shared_;
+    bool sharedAtStart_ = true;
+    std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> byLength_;
+};
 
 namespace {
 
 // What page `id` of the folder shows. With `needles` (the wanted names as bytes), a page whose bytes hold none of them
-// shows none without being decoded (every form but UTF-16 writes an ASCII name as its bytes).
-PageRead readPage(const QString& folder, qint64 id, bool byName, const QList<QByteArray>& needles)
+// shows none without being decoded.
+PageRead readPage(const QString& folder, qint64 id, const PictureNeedles* needles)
 {
     PageRead out;
     out.id = id;
@@ -59,9 +145,8 @@ PageRead readPage(const QString& folder, qint64 id, bool byName, const QList<QBy
     }
     if (!bytes.startsWith("\xFF\xFE")) {
         bool may = false;
-        if (byName) {
-            for (const QByteArray& needle : needles)
-                may = may || bytes.contains(needle);
+        if (needles) {
+            may = needles->foundIn(bytes);
         } else {
             const QByteArray lower = bytes.toLower();
             may = lower.contains("<img") || lower.contains("background");
@@ -89,13 +174,12 @@ PictureUse PictureUse::read(const QString& folder, const QStringList& names, con
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::NoSort))
         if (const qint64 id = ChapterPageId(name); id > 0 && !leaving.contains(id))
             ids << id;
-    use.needles_ = asNeedles(use.wanted_);
-    const QList<QByteArray>& needles = use.needles_;
-    const bool byName = !needles.isEmpty();
+    use.needles_ = PictureNeedles::of(use.wanted_);
+    const PictureNeedles* needles = use.needles_.get();
     std::vector<PageRead> pages(size_t(ids.size()));
     runInRanges(ids.size(), [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i)
-            pages[size_t(i)] = readPage(folder, ids[i], byName, needles);
+            pages[size_t(i)] = readPage(folder, ids[i], needles);
     });
     for (const PageRead& page : pages)
         use.take(page);
@@ -117,7 +201,7 @@ void PictureUse::refresh()
         return;
     for (qint64 id : writes_->take())
         if (!leaving_.contains(id))
-            take(readPage(folder_, id, !needles_.isEmpty(), needles_));
+            take(readPage(folder_, id, needles_.get()));
 }
 
 void PictureUse::add(qint64 id, const QStringList& names)

@@ -18,6 +18,7 @@
 namespace core {
 
 class PageWrites;
+class PictureNeedles;
 
 // What one page showed when it was read; `readable` false for a page that exists but could not be read.
 struct PageRead
@@ -56,9 +57,9 @@ private:
     QSet<qint64> leaving_;
     std::shared_ptr<PageWrites> writes_;
     QSet<QString> wanted_; // empty: every name
-    // The wanted names as the bytes a page holds them in; empty when any name is not ASCII (or every name is wanted).
+    // The wanted names as the bytes a page holds them in; none when any name is not ASCII (or every name is wanted).
     // Made once: a move refreshes the use after every batch, and the wanted names of a long novel run to thousands.
-    QList<QByteArray> needles_;
+    std::shared_ptr<const PictureNeedles> needles_;
     QHash<QString, QSet<qint64>> shownBy_;
     QHash<qint64, QStringList> byPage_;
     QSet<qint64> unreadable_;

@@ -118,3 +118,54 @@ TEST(ChapterFiles, AChaptersPicturesAreThoseItsPageShowsWhateverNovelTheyAreName
     // Without the other folder chapter 7 has no page, and nothing shows its picture.
     EXPECT_FALSE(ChapterPictureFiles(folder, "000002", {7}).contains(7));
 }
+
+// Asked for a few names or for thousands, with a part they share at either end or none, the pages read show exactly
+// what reading every picture name shows: a page is left unread only when its bytes hold none of the names.
+TEST(ChapterFiles, PicturesAskedByNameAreThoseEveryNameReadFinds)
+{
+    QStringList chapterNames; // the novel's own: a shared part before and after
+    QStringList mixed;        // imported pictures, some named in Chinese: every page is read
+    for (int n = 1; n <= 300; ++n) {
+        chapterNames << QStringLiteral("000003_%1_%2.jpg").arg(n).arg(n % 3);
+        mixed << (n % 2 ? QStringLiteral("p%1.png").arg(n) : QStringLiteral("图%1.gif").arg(n));
+    }
+    QStringList typed; // a shared end only: "b1.jpg", "c2.jpg" …
+    for (int n = 1; n <= 50; ++n)
+        typed << QStringLiteral("%1%2.jpg").arg(QChar(u'a' + n % 26)).arg(n);
+    const QStringList cases[] = {chapterNames.mid(0, 3), chapterNames, mixed, typed, chapterNames + typed};
+    // A folder a form: a page of one form read whole must not stand in for another's.
+    for (const PageForm form : {PageForm::Gbk, PageForm::Utf8, PageForm::Utf16Le}) {
+        SCOPED_TRACE(int(form));
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/000003";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        qint64 id = 0;
+        const auto write = [&](const QString& body) {
+            ASSERT_TRUE(WritePageFile(
+                QStringLiteral("<html><head><meta charset=\"%1\"></head><body>%2</body></html>")
+                    .arg(form == PageForm::Gbk ? "gb2312" : form == PageForm::Utf8 ? "utf-8" : "utf-16", body),
+                folder + QStringLiteral("/%1.htm").arg(++id), form));
+        };
+        // Shown at a page's start and end, in the middle of other text, beside a longer name of the same start.
+        write("<img src=000003_7_1.jpg>text");
+        write("正文<img src=\"000003_299_2.jpg\">");
+        write("<p background='000003_12_0.jpg'>字</p><img src=000003_120_0.jpgx>");
+        write("<img src=p151.png>");
+        write("<img src=a26.jpg>");
+        write("<img src=图4.gif>");
+        // Named but not shown: in a comment, as text, in a script.
+        write("<!-- <img src=000003_8_2.jpg> -->000003_9_0.jpg<script>var a='p3.png';</script>");
+        write("<p>nothing here</p>");
+        const PictureUse everyName = PictureUse::read(folder);
+        for (const QStringList& names : cases) {
+            SCOPED_TRACE(names.size());
+            const PictureUse byName = PictureUse::read(folder, names);
+            EXPECT_EQ(byName.shownAmong(names), everyName.shownAmong(names));
+            EXPECT_EQ(byName.unshown(names), everyName.unshown(names));
+        }
+        EXPECT_EQ(everyName.shownAmong(chapterNames),
+                  (QStringList{"000003_7_1.jpg", "000003_12_0.jpg", "000003_299_2.jpg"}));
+        EXPECT_EQ(everyName.shownAmong(mixed), (QStringList{"图4.gif", "p151.png"}));
+        EXPECT_EQ(everyName.shownAmong(typed), QStringList{"a26.jpg"});
+    }
+}
