@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-
 #include <vector>
 
 namespace core {
@@ -112,7 +111,8 @@ private:
         shared_ = std::string(sharedAtStart_ ? before : after);
         for (const QByteArray& name : std::as_const(names_)) {
             const size_t length = size_t(name.size());
-            auto it = std::find_if(byLength_.begin(), byLength_.end(), [length](const auto& e) { return e.first == length; });
+            auto it =
+                std::find_if(byLength_.begin(), byLength_.end(), [length](const auto& e) { return e.first == length; });
             if (it == byLength_.end())
                 it = byLength_.insert(byLength_.end(), {length, {}});
             it->second.insert(std::string_view(name.constData(), length));
