@@ -26,12 +26,8 @@ namespace testsupport {
 // earlier load's end late), so a check looks at the value the wait saw, not at a second read.
 template <typename Read, typename Value> auto settledOn(Read read, const Value& expected, int ms)
 {
-    auto seen = read();
-    QDeadlineTimer deadline(ms);
-    while (!(seen == expected) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        seen = read();
-    }
+    decltype(read()) seen;
+    (void)waitFor([&] { return (seen = read()) == expected; }, ms);
     return seen;
 }
 
