@@ -36,6 +36,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <functional>
+
 namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
@@ -331,8 +333,11 @@ TEST_F(ReadingWindow, BoldChosenShowsBoldInThePaneAlsoAfterARestart)
         return QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("第一章"); }, 30000) &&
                QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000);
     };
-    // The body text's computed weight, and its ink against the same characters in normal weight, as painted.
-    const auto shownWeight = [&](int* bodyInk, int* normalInk) {
+    // The body text's computed weight, and its ink against the same characters in normal weight, as painted. A grab
+    // may still show a frame from before the lines were written or restyled (a busy machine delays the next one), so
+    // the look waits for the sight it expects, each time on the same ink twice in a row; the values it ended on are
+    // checked.
+    const auto shownWeight = [&](int* bodyInk, int* normalInk, const std::function<bool(int, int)>& expected) {
         const QString rects = testsupport::runScript(
             *form->Web1->page(),
             "(function () { var t = document.querySelector('.pv-text');"
@@ -350,24 +355,25 @@ TEST_F(ReadingWindow, BoldChosenShowsBoldInThePaneAlsoAfterARestart)
             return QRectF(v[at].toDouble(), v[at + 1].toDouble(), v[at + 2].toDouble(), v[at + 3].toDouble())
                 .toAlignedRect();
         };
-        // Painted once the page has drawn both lines: the same ink twice in a row.
         int last = -1;
-        EXPECT_TRUE(QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const QImage picture = form->Web1->grab().toImage().scaled(form->Web1->size());
                 *bodyInk = inkIn(picture, rect(1));
                 *normalInk = inkIn(picture, rect(5));
                 const bool steady = *normalInk > 0 && *bodyInk * 1000 + *normalInk == last;
                 last = *bodyInk * 1000 + *normalInk;
-                return steady;
+                return steady && expected(*bodyInk, *normalInk);
             },
-            30000));
+            30000);
         return v[0].toInt();
     };
     ASSERT_TRUE(showChapter());
     int body = 0, normal = 0;
-    EXPECT_LT(shownWeight(&body, &normal), 600);
-    EXPECT_LT(std::abs(body - normal), normal / 10 + 1) << body << " / " << normal;
+    const auto alike = [](int b, int n) { return n > 0 && std::abs(b - n) < n / 10 + 1; };
+    const auto bolder = [](int b, int n) { return n > 0 && b > n + n / 5; };
+    EXPECT_LT(shownWeight(&body, &normal, alike), 600);
+    EXPECT_TRUE(alike(body, normal)) << body << " / " << normal;
 
     testsupport::runScript(*form->Web1->page(), "document.body.dataset.probe = 'before'");
     const auto answer = testsupport::onModalDialog<reading::frmContentSet>(form.get(), [](reading::frmContentSet& d) {
@@ -390,8 +396,8 @@ TEST_F(ReadingWindow, BoldChosenShowsBoldInThePaneAlsoAfterARestart)
             open();
             ASSERT_TRUE(showChapter());
         }
-        EXPECT_GE(shownWeight(&body, &normal), 700);
-        EXPECT_GT(body, normal + normal / 5) << body << " / " << normal;
+        EXPECT_GE(shownWeight(&body, &normal, bolder), 700);
+        EXPECT_TRUE(bolder(body, normal)) << body << " / " << normal;
     }
 }
 
