@@ -1421,8 +1421,8 @@ def cpp_rows(folder, table, busy):
     else:
         a, b = export.get("export_ms", 0), export.get("cat_ms", 0)
         table.add(label, "%.2fx (%.0f / %.0f ms, means of 5; %.0f ms of CPU)" % (
-            a / b if b else float("inf"), a, b, export.get("export_cpu_ms", 0)), "<= 3.0x cat of the chapter files",
-                  b > 0 and a <= 3.0 * b)
+            a / b if b else float("inf"), a, b, export.get("export_cpu_ms", 0)), "<= 2.0x cat of the chapter files",
+                  b > 0 and a <= 2.0 * b)
     pairs = [
         ("bench_editor_chaptertool", "BM_Find", "BM_GrepCount", "查找 over 3,000 chapters", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_FindFromTheClick", "BM_GrepCountBesideTheWindow",
@@ -1430,11 +1430,11 @@ def cpp_rows(folder, table, busy):
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
          1.0),
         ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
-         "cat of the chapter files", 3.0),
+         "cat of the chapter files", 2.0),
         ("bench_ebooks", "BM_WholeCommand", "BM_ChmcmdAlone", "compiled-help e-book, 3,000 chapters",
          "chmcmd alone", 1.1),
         ("bench_imports", "BM_ImportChm3000Chapters", "BM_ExtractChmLibAlone", "import of that e-book",
-         "extract_chmLib", 2.0),
+         "extract_chmLib", 1.5),
         ("bench_download_large", "BM_LargeAnswer", "BM_CurlLargeAnswer",
          "one large answer (a %s MB picture)" % os.environ.get("PELVORA_BENCH_LARGE_MB", "20"),
          "curl -o /dev/null", 2.0),
